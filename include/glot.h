@@ -1,0 +1,357 @@
+/*
+ * glot.h - the public interface of libglot.
+ *
+ * libglot converts text between code pages, UTF-8 and UCS-2, loads
+ * localised message tables from XLIFF files and formats messages with a
+ * positional printf-like engine that works in UCS-2.
+ *
+ * Conventions used throughout:
+ *  - UCS-2 text is a zero-terminated array of unsigned short in host byte
+ *    order (GTUChar). Characters outside the BMP are surrogate pairs.
+ *  - Length arguments (size_t *) hold a capacity on entry, in units of the
+ *    destination and including the terminator; on success they receive
+ *    the units written without the terminator.
+ *  - Every function that returns int32_t returns GT_SUCCESS (0) or one of
+ *    the negative GT_ERR_* codes below, unless its comment says otherwise.
+ *
+ * This header compiles as C99 (with <stdbool.h>) and as C++.
+ */
+#ifndef GLOT_H
+#define GLOT_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#if defined(GLOT_BUILDING_LIBRARY)
+#define GT_API __attribute__((visibility("default")))
+#else
+#define GT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One UCS-2 code unit. */
+typedef unsigned short GTUChar;
+
+/* ------------------------------------------------------------------ */
+/* Result codes                                                        */
+/* ------------------------------------------------------------------ */
+
+/* The one list of result codes: name, value, short description. */
+#define GT_ERROR_LIST(X)                                                   \
+  X(GT_SUCCESS, 0, "success")                                             \
+  X(GT_ERR_FAILED, -1, "an XML parser could not be created")              \
+  X(GT_ERR_NOT_INITIALIZED, -7983, "the library is not initialised")      \
+  X(GT_ERR_UNICODE_FAILURE, -7986, "Unicode conversion failed")           \
+  X(GT_ERR_ILLEGAL_ARGUMENT, -7987, "illegal argument to a conversion")   \
+  X(GT_ERR_CONVERTER_OPEN, -7989, "no converter for the code page")       \
+  X(GT_ERR_BUFFER_TOO_SMALL, -7991, "the destination is too small")       \
+  X(GT_ERR_BAD_ARGUMENT, -7992, "bad or missing argument")                \
+  X(GT_ERR_BAD_FORMAT, -7993, "bad format string")                        \
+  X(GT_ERR_MSG_NOT_FOUND, -7994, "no such message number")                \
+  X(GT_ERR_TABLE_NOT_FOUND, -7995, "message table not registered")        \
+  X(GT_ERR_BAD_MSG_FILE, -7996, "bad message file")                       \
+  X(GT_ERR_FILE_ACCESS, -7997, "message file not accessible")             \
+  X(GT_ERR_FILE_NOT_FOUND, -7998, "message file not found")               \
+  X(GT_ERR_NO_MEMORY, -7999, "out of memory")
+
+#define GT_ERROR_ENUM_ITEM_(name, value, text) name = (value),
+enum GTResult { GT_ERROR_LIST(GT_ERROR_ENUM_ITEM_) GT_RESULT_END_ = 1 };
+#undef GT_ERROR_ENUM_ITEM_
+
+/* ------------------------------------------------------------------ */
+/* Lifecycle                                                           */
+/* ------------------------------------------------------------------ */
+
+/* Takes a reference on the library, starting it on the first call.
+ * GT_SUCCESS, or GT_ERR_NOT_INITIALIZED when the start-up failed. */
+GT_API int32_t GTInit(void);
+
+/* Gives back one reference; the last one tears the library down and frees
+ * every registered message table. A call without a matching GTInit does
+ * nothing (the count never drops below zero). Always GT_SUCCESS. */
+GT_API int32_t GTClean(void);
+
+/* ------------------------------------------------------------------ */
+/* Code-page conversion                                                */
+/* ------------------------------------------------------------------ */
+/*
+ * Code pages are named by any name or alias ICU knows ("shift_jis",
+ * "cp932", ...); "MS932" is opened as "cp932". A null name gives
+ * GT_ERR_CONVERTER_OPEN. The reserved arguments are ignored; pass 0.
+ * On success *length receives the units written; a result that exactly
+ * fills the capacity is not terminated. On failure *length is unchanged
+ * and the destination's first unit is set to 0 (except when the converter
+ * cannot be opened, where the direct functions leave it untouched).
+ */
+GT_API int32_t GTMultiByteToUCS2(const char *codePage, unsigned short reserved1,
+                                 char reserved2, const char *src,
+                                 size_t *length, GTUChar *dst);
+GT_API int32_t GTUCS2ToMultiByte(const char *codePage, char reserved1,
+                                 unsigned short reserved2, const GTUChar *src,
+                                 size_t *length, char *dst);
+GT_API int32_t GTUTF8ToUCS2(const char *src, size_t *length, GTUChar *dst);
+GT_API int32_t GTUCS2ToUTF8(const GTUChar *src, size_t *length, char *dst);
+GT_API int32_t GTMultiByteToUTF8(const char *codePage, char reserved1,
+                                 char reserved2, const char *src,
+                                 size_t *length, char *dst);
+GT_API int32_t GTUTF8ToMultiByte(const char *codePage, char reserved1,
+                                 char reserved2, const char *src,
+                                 size_t *length, char *dst);
+
+/* Multibyte character code: a byte value, or first byte * 256 + second
+ * byte; 0 means "no character". Both return 0 on any failure. */
+GT_API GTUChar GTMBCharToUChar(const char *codePage, int32_t mbChar);
+GT_API int32_t GTUCharToMBChar(const char *codePage, GTUChar uc);
+
+/* ------------------------------------------------------------------ */
+/* Multibyte string functions (results by UCS-2 code unit)             */
+/* ------------------------------------------------------------------ */
+
+GT_API int32_t GTMultiByteStrcmp(const char *codePage1, const char *text1,
+                                 const char *codePage2, const char *text2);
+GT_API int32_t GTMultiByteStricmp(const char *codePage1, const char *text1,
+                                  const char *codePage2, const char *text2);
+GT_API size_t GTMultiByteStrblen(const char *text);
+GT_API int64_t GTMultiByteStrclen(const char *codePage, const char *text);
+/* out must hold strlen(text) + 1 bytes. */
+GT_API char *GTMultiByteStrrchr(const char *textCodePage, const char *text,
+                                const char *charCodePage, int32_t mbChar,
+                                char *out);
+GT_API char *GTMultiByteStrstr(const char *codePage1, const char *text,
+                               const char *codePage2, const char *sub);
+/* out must hold strlen(src) + 1 bytes. */
+GT_API int64_t GTMultiByteStrupr(const char *codePage, const char *src,
+                                 size_t *length, char *out);
+/* out must hold strlen(src) + 1 bytes. */
+GT_API char *GTMultiByteStrncpy(char *out, const char *codePage,
+                                const char *src, size_t count);
+
+/* ------------------------------------------------------------------ */
+/* Locale queries, iteration, UCS-2 helpers                            */
+/* ------------------------------------------------------------------ */
+
+/* Buffers for the locale queries must hold GT_LOCALE_NAME_MAX bytes; a
+ * longer name is cut to GT_LOCALE_NAME_MAX - 1 bytes. All return 0. */
+#define GT_LOCALE_NAME_MAX 256
+GT_API int32_t GTGetSystemCharSet(char *buffer);
+GT_API int32_t GTGetSystemLocale(char *buffer);
+GT_API int32_t GTGetSystemFullLocale(char *buffer);
+
+GT_API GTUChar GTFirstUChar(const GTUChar *text);
+GT_API GTUChar GTNextUChar(GTUChar *text);
+GT_API int32_t GTFirstChar(const char *codePage, const char *text);
+GT_API int32_t GTNextChar(const char *codePage, char *text);
+
+GT_API size_t GTUCS2strlen(const GTUChar *text);
+GT_API void GTUCS2strcpy(GTUChar *dst, const GTUChar *src);
+GT_API void GTUCS2strcat(GTUChar *dst, const GTUChar *src);
+GT_API int32_t GTUCS2strcmp(const GTUChar *text1, const GTUChar *text2);
+
+/* ------------------------------------------------------------------ */
+/* Message tables                                                      */
+/* ------------------------------------------------------------------ */
+
+/* A loaded message file. Messages are UTF-8 texts ended by two NUL bytes,
+ * indexed by number in msgArray (slot 0 and unused numbers are null). */
+typedef struct MessageTable {
+  char *productName;
+  char *productVersion;
+  char language[4];
+  char country[4];
+  uint32_t msgCount; /* the largest message number of the file */
+  char **msgArray;
+} MessageTable;
+
+GT_API int32_t GTLoadMessages(const char *path, MessageTable **table);
+GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table);
+/* version must hold GT_MSG_VERSION_MAX bytes. */
+#define GT_MSG_VERSION_MAX 20
+GT_API int32_t GTGetMsgFileVer(const char *path, char *version);
+
+GT_API int32_t GTGetMessage(MessageTable *table, uint32_t number,
+                            char **message);
+GT_API int32_t GTFreeMessages(MessageTable *table);
+GT_API size_t GTMsgLen(const char *message);
+GT_API void GTMsgCpy(const char *src, char *dst);
+
+/* ------------------------------------------------------------------ */
+/* Formatting                                                          */
+/* ------------------------------------------------------------------ */
+
+/* Flag bits of a conversion. */
+#define FL_LEFT 0x001
+#define FL_PLUS 0x002
+#define FL_SPACE 0x004
+#define FL_ALT 0x008
+#define FL_ZERO 0x010
+#define FL_TAGS 0x020
+#define FL_ENCODE 0x040
+#define FL_SHORT 0x100
+#define FL_LONG 0x200
+#define FL_LONGDBL 0x400
+#define FL_INT64 0x800
+
+/* Form identifiers: a built-in row index, a marker, or a caller's form. */
+typedef enum Flag_t {
+  FT_d = 0,
+  FT_DND = 1,
+  FT_DNS = 2,
+  FT_DT = 3,
+  FT_D = 4,
+  FT_T = 5,
+  FT_u = 6,
+  FT_U = 7,
+  FT_o = 8,
+  FT_x = 9,
+  FT_X = 10,
+  FT_f = 11,
+  FT_c = 12,
+  FT_s = 13,
+  FT_E = 14,
+  FT_EID = 15,
+  FT_IP = 16,
+  FT_ENCODE_ON = 18,
+  FT_ENCODE_OFF = 19,
+  FT_NONE = 20,
+  FT_CUSTOM = 21
+} Flag_t;
+
+/* Argument type codes of a form's zero-terminated type list. */
+enum {
+  ARG_CHAR = 1,
+  ARG_UTF8STR = 2,
+  ARG_UCS2STR = 3,
+  ARG_INT = 4,
+  ARG_UINT = 5,
+  ARG_DOUBLE = 6,
+  ARG_PTR64 = 7
+};
+
+/* Data types handed to an encoder. */
+enum { GT_ENC_UCHAR = 0, GT_ENC_UCS2STR = 1, GT_ENC_CHAR = 2 };
+
+/* Encoder callback: encode data of the given type at out. On entry
+ * *length is the room in UCS-2 units; on return the units written (or
+ * needed). Returns 0 on success. */
+typedef int32_t (*GTEncodeFn)(const void *data, int32_t type, size_t *length,
+                              GTUChar *out);
+
+/* Formatter callback of a form. argSlot points at the form's first
+ * argument slot. On entry *remaining is the room left in units including
+ * the final terminator (0 when none); on return the units written, or
+ * with GT_ERR_BUFFER_TOO_SMALL the units needed. */
+typedef int32_t (*GTFormatFn)(const char *name, int32_t width,
+                              int32_t precision, int32_t flags,
+                              GTEncodeFn encoder, void *callerContext,
+                              void **argSlot, size_t *remaining,
+                              GTUChar *out);
+
+/* One form: a row of a form list; a list ends with a row whose name is
+ * null. argTypes lists exactly argCount codes and ends with 0. */
+typedef struct GTFormatter {
+  const char *name;
+  uint64_t reserved;
+  int32_t argCount;
+  const uint32_t *argTypes;
+  GTFormatFn formatter;
+} GTFormatter;
+
+/* A form table; tables chain through next. When indexed is non-zero,
+ * index[letter] holds 1 + the row of the first form whose name starts with
+ * that letter (either case), 0 for none; such forms must be consecutive. */
+typedef struct formTable {
+  unsigned char indexed;
+  uint32_t index[26];
+  const GTFormatter *forms;
+  GTEncodeFn encoder;
+  struct formTable *next;
+} formTable;
+
+/* Options of GTGetBuiltInFormTable. */
+#define GT_FORMTABLE_COPY 0x1     /* a private copy, freed by GTFreeFormTable */
+#define GT_FORMTABLE_STANDARD 0x2 /* with COPY: only d u U o x X f c s */
+
+GT_API int32_t GTGetBuiltInFormTable(int32_t options, formTable **table);
+/* Frees a private copy. Handed the shared table it frees nothing and
+ * returns GT_ERR_BAD_ARGUMENT. A null table is GT_SUCCESS. */
+GT_API int32_t GTFreeFormTable(formTable *table);
+GT_API int32_t GTRegisterEncoder(GTEncodeFn encoder);
+/* When size is not null, stores the bytes a copy made with these options
+ * occupies (0 without GT_FORMTABLE_COPY). Always GT_SUCCESS. */
+GT_API int32_t GTGetFormTableSize(int32_t options, size_t *size);
+
+GT_API int32_t GTFormatString(char *spare, bool tags, size_t *length,
+                              GTUChar *out, const char *format, ...);
+GT_API int32_t GTFormatStringWithPassThru(char *spare, bool tags,
+                                          formTable *table,
+                                          void *callerContext, size_t *length,
+                                          GTUChar *out, const char *format,
+                                          ...);
+GT_API int32_t GTvFormatString(char *spare, bool tags, size_t *length,
+                               GTUChar *out, const char *format, va_list ap);
+GT_API int32_t GTvFormatStringWithPassThru(char *spare, bool tags,
+                                           formTable *table,
+                                           void *callerContext,
+                                           size_t *length, GTUChar *out,
+                                           const char *format, va_list ap);
+/* args: one entry per argument slot, ended by a null entry. */
+GT_API int32_t GTvpFormatString(char *spare, bool tags, size_t *length,
+                                GTUChar *out, const char *format, void **args);
+GT_API int32_t GTvpFormatStringWithPassThru(char *spare, bool tags,
+                                            formTable *table,
+                                            void *callerContext,
+                                            size_t *length, GTUChar *out,
+                                            const char *format, void **args);
+
+/* ------------------------------------------------------------------ */
+/* Formatters of the built-in forms                                    */
+/* ------------------------------------------------------------------ */
+
+#define GT_FORMATTER_DECL_(fn)                                             \
+  GT_API int32_t fn(const char *name, int32_t width, int32_t precision,    \
+                    int32_t flags, GTEncodeFn encoder, void *callerContext, \
+                    void **argSlot, size_t *remaining, GTUChar *out);
+GT_FORMATTER_DECL_(formatInteger)
+GT_FORMATTER_DECL_(formatUnsigned)
+GT_FORMATTER_DECL_(formatOctHex)
+GT_FORMATTER_DECL_(formatDouble)
+GT_FORMATTER_DECL_(formatChar)
+GT_FORMATTER_DECL_(formatUTF8Str)
+GT_FORMATTER_DECL_(formatUCS2Str)
+GT_FORMATTER_DECL_(formatDateTime)
+GT_FORMATTER_DECL_(formatDN)
+GT_FORMATTER_DECL_(formatEID)
+GT_FORMATTER_DECL_(formatError)
+GT_FORMATTER_DECL_(formatIP)
+#undef GT_FORMATTER_DECL_
+
+/* Markup tags (zero-terminated UCS-2). */
+GT_API extern const GTUChar date_tag_o[], date_tag_c[];
+GT_API extern const GTUChar year_tag_o[], year_tag_c[];
+GT_API extern const GTUChar month_tag_o[], month_tag_c[];
+GT_API extern const GTUChar day_tag_o[], day_tag_c[];
+GT_API extern const GTUChar time_tag_o[], time_tag_c[];
+GT_API extern const GTUChar hour_tag_o[], hour_tag_c[];
+GT_API extern const GTUChar minute_tag_o[], minute_tag_c[];
+GT_API extern const GTUChar second_tag_o[], second_tag_c[];
+GT_API extern const GTUChar dn_tag_o[], dn_tag_c[];
+GT_API extern const GTUChar eid_tag_o[], eid_tag_c[];
+GT_API extern const GTUChar error_tag_o[], error_tag_c[];
+GT_API extern const GTUChar ip_tag_o[], ip_tag_c[];
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+/* Conversion self-test: prints a Shift-JIS sample converted by ICU and by
+ * GTMultiByteToUCS2 on standard output; aborts if ICU cannot convert. */
+GT_API void hello();
+#endif
+
+#endif /* GLOT_H */

@@ -1,0 +1,69 @@
+// Process-wide state of the library and the helpers every module shares.
+#ifndef GLOT_INTERNAL_H
+#define GLOT_INTERNAL_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "glot.h"
+#include "zed.h"
+
+class MsgTableList;
+
+// All zero while the library is stopped (see lifecycle.cpp).
+extern std::atomic<bool> glotInitialized;  // read without a lock everywhere
+extern int32_t glotRefCount;               // guarded by gtpLock
+extern ZED_SpinLock gtpLock;
+extern intptr_t glbZEDHandle;
+extern ZED_MemTag glbResHandle;
+extern ZED_LMutex tableListMutex;
+extern ZED_LMutex formTableMutex;
+extern ZED_LMutex refCountMutex;
+extern MsgTableList *msgTableList;
+
+// Creates the state; non-zero on success. handle is the caller's platform
+// handle (0 from GTInit).
+intptr_t GlotInit(intptr_t handle);
+// Destroys whatever part of the state exists.
+void GlotClean();
+
+inline bool glotReady() { return glotInitialized.load(std::memory_order_acquire); }
+
+// Holds a platform mutex for the life of the guard.
+class MutexGuard {
+ public:
+  explicit MutexGuard(ZED_LMutex m) : m_(m) { ZED_LMutexAcquire(m_); }
+  ~MutexGuard() { ZED_LMutexRelease(m_); }
+  MutexGuard(const MutexGuard &) = delete;
+  MutexGuard &operator=(const MutexGuard &) = delete;
+
+ private:
+  ZED_LMutex m_;
+};
+
+// A block from ZED_malloc under glbResHandle, freed when the guard ends
+// unless released.
+template <typename T>
+class ZedBlock {
+ public:
+  ZedBlock() = default;
+  explicit ZedBlock(T *p) : p_(p) {}
+  ~ZedBlock() { ZED_free(p_); }
+  ZedBlock(const ZedBlock &) = delete;
+  ZedBlock &operator=(const ZedBlock &) = delete;
+  T *get() const { return p_; }
+  T *release() {
+    T *p = p_;
+    p_ = nullptr;
+    return p;
+  }
+  void reset(T *p) {
+    ZED_free(p_);
+    p_ = p;
+  }
+
+ private:
+  T *p_ = nullptr;
+};
+
+#endif  // GLOT_INTERNAL_H
