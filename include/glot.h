@@ -346,6 +346,60 @@ GT_API extern const GTUChar eid_tag_o[], eid_tag_c[];
 GT_API extern const GTUChar error_tag_o[], error_tag_c[];
 GT_API extern const GTUChar ip_tag_o[], ip_tag_c[];
 
+
+/* ------------------------------------------------------------------ */
+/* Extensions: diagnostics and ready-made encoders                     */
+/* ------------------------------------------------------------------ */
+
+/* The constant's name of a result code ("GT_ERR_BAD_MSG_FILE"), or
+ * "unknown". Never null; needs no GTInit. */
+GT_API const char *GTErrorName(int32_t code);
+
+/* Where and why a message file fails to load. */
+typedef struct GTCheckReport {
+  int32_t code;       /* GT_SUCCESS or the code a load would return */
+  uint32_t line;      /* 1-based line of the problem; 0 when unknown */
+  uint32_t column;    /* 1-based column of the problem; 0 when unknown */
+  uint32_t msgNumber; /* the message concerned; 0 when none */
+  char reason[256];   /* short English reason; empty on success */
+} GTCheckReport;
+
+/* Checks a message file by the loader's rules (raw selects raw mode)
+ * without registering anything. Returns report->code. */
+GT_API int32_t GTCheckMessageFile(const char *path, bool raw,
+                                  GTCheckReport *report);
+
+/* One position of a format, as the engine reads it. */
+typedef struct GTConversionInfo {
+  uint32_t position;        /* 1-based argument position */
+  int32_t id;               /* Flag_t of the form */
+  const char *name;         /* form name; "N" or "O" for the markers */
+  int32_t argCount;         /* argument slots of the value (0 for markers) */
+  const uint32_t *argTypes; /* zero-terminated type list; null for markers */
+  int32_t width;            /* -1 none, -2 "*" */
+  int32_t precision;        /* -1 none, -2 "*" */
+  int32_t flags;            /* FL_* bits written in the format */
+} GTConversionInfo;
+
+/* Checks a UTF-8 format against a table chain (null: the built-in table)
+ * as the formatting functions do. On success *count receives the number
+ * of positions and, when info is not null, up to the capacity *count had
+ * on entry, info[i] describes position i + 1. */
+GT_API int32_t GTDescribeFormat(const char *format, formTable *table,
+                                GTConversionInfo *info, size_t *count);
+
+/* Encoders (GTEncodeFn) for values inside %N...%O regions: XML character
+ * data (&lt; &gt; &amp;), XML attribute values (also &quot; &apos;) and
+ * JSON string contents (quote, backslash and control characters). They
+ * write nothing past *length units and report the units needed with a
+ * non-zero result when the room is too small. */
+GT_API int32_t GTEncodeXMLText(const void *data, int32_t type, size_t *length,
+                               GTUChar *out);
+GT_API int32_t GTEncodeXMLAttr(const void *data, int32_t type, size_t *length,
+                               GTUChar *out);
+GT_API int32_t GTEncodeJSON(const void *data, int32_t type, size_t *length,
+                            GTUChar *out);
+
 #ifdef __cplusplus
 } /* extern "C" */
 

@@ -1,0 +1,34 @@
+// Placeholders for the formatters still being written: each produces no
+// text. Each is removed from here when its module defines it.
+#include "formatters.h"
+
+#define GT_STUB_FORMATTER(fn)                                                     \
+  extern "C" GT_API int32_t fn(const char *, int32_t, int32_t, int32_t, GTEncodeFn, \
+                               void *, void **, size_t *remaining, GTUChar *) {   \
+    *remaining = 0;                                                               \
+    return GT_SUCCESS;                                                            \
+  }
+
+GT_STUB_FORMATTER(formatInteger)
+GT_STUB_FORMATTER(formatUnsigned)
+GT_STUB_FORMATTER(formatOctHex)
+GT_STUB_FORMATTER(formatDouble)
+GT_STUB_FORMATTER(formatChar)
+GT_STUB_FORMATTER(formatUTF8Str)
+GT_STUB_FORMATTER(formatUCS2Str)
+GT_STUB_FORMATTER(formatDateTime)
+GT_STUB_FORMATTER(formatDN)
+GT_STUB_FORMATTER(formatEID)
+GT_STUB_FORMATTER(formatError)
+GT_STUB_FORMATTER(formatIP)
+
+long numToUCS2(unsigned short *dst, Flag_t, int, void *) {
+  dst[0] = 0;
+  return 0;
+}
+
+const GTUChar ucs2_slash[] = {'/', 0};
+const GTUChar ucs2_colon[] = {':', 0};
+const GTUChar ucs2_space[] = {' ', 0};
+const GTUChar ucs2_dot[] = {'.', 0};
+const GTUChar ucs2_null[] = {0};
