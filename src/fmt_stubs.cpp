@@ -26,9 +26,3 @@ long numToUCS2(unsigned short *dst, Flag_t, int, void *) {
   dst[0] = 0;
   return 0;
 }
-
-const GTUChar ucs2_slash[] = {'/', 0};
-const GTUChar ucs2_colon[] = {':', 0};
-const GTUChar ucs2_space[] = {' ', 0};
-const GTUChar ucs2_dot[] = {'.', 0};
-const GTUChar ucs2_null[] = {0};
