@@ -1,17 +1,30 @@
-// Code-page conversion between multibyte text, UTF-8 and UCS-2 on ICU.
+// Code-page conversion between multibyte text, UTF-8 and UCS-2 on ICU, and
+// the conversion self-test.
+#include "strconv.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
 #include "glot_internal.h"
+#include "scratch.h"
 
-namespace {
+// The self-test stops through its assertion in every build type.
+#undef NDEBUG
+#include <cassert>
 
-// The converter name ICU is asked for: "MS932" is opened as "cp932".
 const char *mapCharSet(const char *codePage) {
   return strcmp(codePage, "MS932") == 0 ? "cp932" : codePage;
 }
+
+namespace {
+
+inline UChar *uchars(GTUChar *p) { return reinterpret_cast<UChar *>(p); }
+inline const UChar *uchars(const GTUChar *p) { return reinterpret_cast<const UChar *>(p); }
 
 int32_t statusToCode(UErrorCode status) {
   switch (status) {
@@ -24,85 +37,362 @@ int32_t statusToCode(UErrorCode status) {
   }
 }
 
-// Owns an ICU converter.
-class Converter {
- public:
-  explicit Converter(const char *name) { cnv_ = ucnv_open(name, &status_); }
-  ~Converter() { close(); }
-  Converter(const Converter &) = delete;
-  Converter &operator=(const Converter &) = delete;
-  bool ok() const { return U_SUCCESS(status_); }
-  UConverter *get() const { return cnv_; }
-  UErrorCode &status() { return status_; }
-  void close() {
-    if (cnv_ != nullptr) ucnv_close(cnv_);
-    cnv_ = nullptr;
-  }
+// ------------------------------------------------------------------
+// Per-thread converter cache
+// ------------------------------------------------------------------
 
- private:
-  UErrorCode status_ = U_ZERO_ERROR;
-  UConverter *cnv_ = nullptr;
+struct Slot {
+  char name[kConverterNameMax];  // the exact name given to ucnv_open
+  UConverter *cnv;
+  UErrorCode openStatus;  // what ucnv_open reported: success or a warning
 };
 
-// Stores the outcome of one conversion of n units into dst of capacity
-// cap: terminated when there is room, unterminated when exactly full.
+std::atomic<int64_t> liveCached{0};
+
+// Set when this thread's cache has been destroyed at thread exit; later
+// conversions of the thread (from other thread-exit code) open per call.
+thread_local bool cacheGone = false;
+
+// Slots [0, used_) hold converters, most recently used first.
+class ConverterCache {
+ public:
+  ConverterCache() = default;
+  ~ConverterCache() {
+    clear();
+    cacheGone = true;
+  }
+  ConverterCache(const ConverterCache &) = delete;
+  ConverterCache &operator=(const ConverterCache &) = delete;
+
+  // On a hit, resets the converter and hands it out with its open status.
+  bool find(const char *name, UConverter **cnv, UErrorCode *status) {
+    for (size_t i = 0; i < used_; ++i) {
+      if (strcmp(slots_[i].name, name) != 0) continue;
+      if (i > 0) {
+        Slot hit = slots_[i];
+        memmove(&slots_[1], &slots_[0], i * sizeof(Slot));
+        slots_[0] = hit;
+      }
+      ucnv_reset(slots_[0].cnv);
+      *cnv = slots_[0].cnv;
+      *status = slots_[0].openStatus;
+      return true;
+    }
+    return false;
+  }
+
+  // Takes ownership of cnv, evicting the least recently used converter
+  // when full. name is shorter than kConverterNameMax.
+  void keep(const char *name, UConverter *cnv, UErrorCode status) {
+    if (used_ == kConverterCacheSlots) drop(--used_);
+    memmove(&slots_[1], &slots_[0], used_ * sizeof(Slot));
+    strcpy(slots_[0].name, name);
+    slots_[0].cnv = cnv;
+    slots_[0].openStatus = status;
+    ++used_;
+    liveCached.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  void clear() {
+    while (used_ > 0) drop(--used_);
+  }
+
+  size_t size() const { return used_; }
+
+ private:
+  void drop(size_t i) {
+    ucnv_close(slots_[i].cnv);
+    slots_[i].cnv = nullptr;
+    liveCached.fetch_sub(1, std::memory_order_relaxed);
+  }
+
+  Slot slots_[kConverterCacheSlots] = {};
+  size_t used_ = 0;
+};
+
+thread_local ConverterCache cache;
+
+bool cacheable(const char *name) {
+  size_t n = strnlen(name, kConverterNameMax);
+  return n > 0 && n < kConverterNameMax;
+}
+
+// A converter for one conversion: this thread's cached one when the name
+// can be cached, else one opened for the call and closed with the lease.
+// status() starts as ucnv_open reported it, so a cached converter runs
+// exactly as a fresh one would. A lease is finished with before the
+// thread takes the next one.
+class Lease {
+ public:
+  explicit Lease(const char *name) {
+    bool useCache = !cacheGone && cacheable(name);
+    if (useCache && cache.find(name, &cnv_, &status_)) return;
+    cnv_ = ucnv_open(name, &status_);
+    if (U_FAILURE(status_)) {
+      cnv_ = nullptr;
+    } else if (useCache) {
+      cache.keep(name, cnv_, status_);
+    } else {
+      owned_ = true;
+    }
+  }
+  ~Lease() {
+    if (owned_) ucnv_close(cnv_);
+  }
+  Lease(const Lease &) = delete;
+  Lease &operator=(const Lease &) = delete;
+  bool ok() const { return cnv_ != nullptr; }
+  UConverter *get() const { return cnv_; }
+  UErrorCode *status() { return &status_; }
+
+ private:
+  UConverter *cnv_ = nullptr;
+  UErrorCode status_ = U_ZERO_ERROR;
+  bool owned_ = false;
+};
+
+// ------------------------------------------------------------------
+// Whole-text conversion
+// ------------------------------------------------------------------
+
+// Capacities reach ICU as int32_t.
+int32_t capacityOf(size_t length) {
+  return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
+}
+
+// Stores the outcome of converting n units into dst of capacity cap:
+// terminated when there is room, unterminated when exactly full. On
+// failure dst reads as empty (when it has room for one unit at all) and
+// *length is unchanged.
 template <typename Unit>
-int32_t finish(UErrorCode status, int32_t n, size_t cap, size_t *length, Unit *dst) {
-  if (U_SUCCESS(status) && n >= 0 && static_cast<size_t>(n) <= cap) {
-    if (static_cast<size_t>(n) < cap) dst[n] = 0;
+int32_t finish(UErrorCode status, int32_t n, int32_t cap, size_t *length, Unit *dst) {
+  if (U_SUCCESS(status) && n >= 0 && n <= cap) {
+    if (n < cap) dst[n] = 0;
     *length = static_cast<size_t>(n);
     return GT_SUCCESS;
   }
-  dst[0] = 0;
+  if (cap > 0) dst[0] = 0;
   return U_SUCCESS(status) ? GT_ERR_UNICODE_FAILURE : statusToCode(status);
 }
 
-int32_t capacityOf(const size_t *length) {
-  return *length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(*length);
+// Source lengths reach ICU as int32_t; longer texts are an illegal argument.
+int32_t toUChars(const char *cpName, const char *src, size_t srcLen, size_t *length,
+                 GTUChar *dst) {
+  Lease cnv(cpName);
+  if (!cnv.ok()) return GT_ERR_CONVERTER_OPEN;
+  int32_t cap = capacityOf(*length);
+  if (srcLen > INT32_MAX) return finish(U_ILLEGAL_ARGUMENT_ERROR, 0, cap, length, dst);
+  int32_t n = ucnv_toUChars(cnv.get(), uchars(dst), cap, src, static_cast<int32_t>(srcLen),
+                            cnv.status());
+  return finish(*cnv.status(), n, cap, length, dst);
 }
 
-int32_t toUChars(const char *cpName, const char *src, size_t *length, GTUChar *dst) {
-  Converter cnv(cpName);
+int32_t fromUChars(const char *cpName, const GTUChar *src, size_t srcLen, size_t *length,
+                   char *dst) {
+  Lease cnv(cpName);
   if (!cnv.ok()) return GT_ERR_CONVERTER_OPEN;
-  int32_t cap = capacityOf(length);
-  int32_t n = ucnv_toUChars(cnv.get(), reinterpret_cast<UChar *>(dst), cap, src,
-                            static_cast<int32_t>(strlen(src)), &cnv.status());
-  cnv.close();
-  return finish(cnv.status(), n, static_cast<size_t>(cap), length, dst);
+  int32_t cap = capacityOf(*length);
+  if (srcLen > INT32_MAX) return finish(U_ILLEGAL_ARGUMENT_ERROR, 0, cap, length, dst);
+  int32_t n = ucnv_fromUChars(cnv.get(), dst, cap, uchars(src), static_cast<int32_t>(srcLen),
+                              cnv.status());
+  return finish(*cnv.status(), n, cap, length, dst);
 }
 
-int32_t fromUChars(const char *cpName, const GTUChar *src, size_t *length, char *dst) {
-  Converter cnv(cpName);
-  if (!cnv.ok()) return GT_ERR_CONVERTER_OPEN;
-  int32_t cap = capacityOf(length);
-  const UChar *u = reinterpret_cast<const UChar *>(src);
-  int32_t n = ucnv_fromUChars(cnv.get(), dst, cap, u, u_strlen(u), &cnv.status());
-  cnv.close();
-  return finish(cnv.status(), n, static_cast<size_t>(cap), length, dst);
+// The UTF-8 functions first try ICU's string functions with U+FFFD as the
+// substitute, which give the "utf-8" converter's output on success. Any
+// failure is redone with the converter, which rewrites every unit the
+// first attempt could have written, so results and destinations are
+// exactly the converter's.
+int32_t utf8ToUChars(const char *src, size_t *length, GTUChar *dst) {
+  size_t srcLen = strlen(src);
+  int32_t cap = capacityOf(*length);
+  if (srcLen <= INT32_MAX) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strFromUTF8WithSub(uchars(dst), cap, &n, src, static_cast<int32_t>(srcLen), 0xFFFD,
+                         nullptr, &status);
+    if (U_SUCCESS(status) && n <= cap) return finish(status, n, cap, length, dst);
+  }
+  return toUChars("utf-8", src, srcLen, length, dst);
+}
+
+int32_t uCharsToUTF8(const GTUChar *src, size_t *length, char *dst) {
+  size_t srcLen = GTUCS2strlen(src);
+  int32_t cap = capacityOf(*length);
+  if (srcLen <= INT32_MAX) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strToUTF8WithSub(dst, cap, &n, uchars(src), static_cast<int32_t>(srcLen), 0xFFFD,
+                       nullptr, &status);
+    if (U_SUCCESS(status) && n <= cap) return finish(status, n, cap, length, dst);
+  }
+  return fromUChars("utf-8", src, srcLen, length, dst);
+}
+
+// ------------------------------------------------------------------
+// Single characters
+// ------------------------------------------------------------------
+
+// Big-endian packing of n bytes: result * 256 + byte, bytes unsigned.
+int32_t packBytes(const char *bytes, size_t n) {
+  int32_t r = 0;
+  for (size_t i = 0; i < n; ++i) r = r * 256 + static_cast<unsigned char>(bytes[i]);
+  return r;
+}
+
+// The reserved 8-bit values widened with their sign to 16 bits.
+unsigned short widen(char c) {
+  return static_cast<unsigned short>(static_cast<int16_t>(static_cast<signed char>(c)));
+}
+
+// Flushes both streams before a failing assertion, so that what was
+// written before the abort reaches its destination.
+void flushIfFailed(UErrorCode status) {
+  if (U_FAILURE(status)) {
+    fflush(stdout);
+    fflush(stderr);
+  }
+}
+
+void printBytes(const char *label, const char *s) {
+  fputs(label, stdout);
+  for (size_t i = 0, n = strlen(s); i < n; ++i)
+    printf("0x%X ", static_cast<unsigned>(static_cast<unsigned char>(s[i])));
+  putchar('\n');
+}
+
+void printUnits(const char *label, const GTUChar *s) {
+  fputs(label, stdout);
+  for (int32_t i = 0, n = u_strlen(uchars(s)); i < n; ++i)
+    printf("0x%X ", static_cast<unsigned>(s[i]));
 }
 
 }  // namespace
 
-extern "C" {
+const char *helloCodePage = "shift_jis";
 
-GT_API int32_t GTMultiByteToUCS2(const char *codePage, unsigned short, char,
-                                 const char *src, size_t *length, GTUChar *dst) {
-  if (codePage == nullptr) return GT_ERR_CONVERTER_OPEN;
-  return toUChars(mapCharSet(codePage), src, length, dst);
+size_t converterCacheSize() { return cacheGone ? 0 : cache.size(); }
+int64_t cachedConverters() { return liveCached.load(std::memory_order_relaxed); }
+void converterCacheClear() {
+  if (!cacheGone) cache.clear();
 }
 
-GT_API int32_t GTUCS2ToMultiByte(const char *codePage, char, unsigned short,
-                                 const GTUChar *src, size_t *length, char *dst) {
+extern "C" {
+
+GT_API int32_t GTMultiByteToUCS2(const char *codePage, unsigned short, char, const char *src,
+                                 size_t *length, GTUChar *dst) {
   if (codePage == nullptr) return GT_ERR_CONVERTER_OPEN;
-  return fromUChars(mapCharSet(codePage), src, length, dst);
+  if (src == nullptr || length == nullptr || dst == nullptr) return GT_ERR_ILLEGAL_ARGUMENT;
+  return toUChars(mapCharSet(codePage), src, strlen(src), length, dst);
+}
+
+GT_API int32_t GTUCS2ToMultiByte(const char *codePage, char, unsigned short, const GTUChar *src,
+                                 size_t *length, char *dst) {
+  if (codePage == nullptr) return GT_ERR_CONVERTER_OPEN;
+  if (src == nullptr || length == nullptr || dst == nullptr) return GT_ERR_ILLEGAL_ARGUMENT;
+  return fromUChars(mapCharSet(codePage), src, GTUCS2strlen(src), length, dst);
 }
 
 GT_API int32_t GTUTF8ToUCS2(const char *src, size_t *length, GTUChar *dst) {
-  return toUChars("utf-8", src, length, dst);
+  if (src == nullptr || length == nullptr || dst == nullptr) return GT_ERR_ILLEGAL_ARGUMENT;
+  return utf8ToUChars(src, length, dst);
 }
 
 GT_API int32_t GTUCS2ToUTF8(const GTUChar *src, size_t *length, char *dst) {
-  return fromUChars("utf-8", src, length, dst);
+  if (src == nullptr || length == nullptr || dst == nullptr) return GT_ERR_ILLEGAL_ARGUMENT;
+  return uCharsToUTF8(src, length, dst);
+}
+
+// Through a UCS-2 scratch of 2 * strlen(src) + 1 units.
+GT_API int32_t GTMultiByteToUTF8(const char *codePage, char reserved1, char reserved2,
+                                 const char *src, size_t *length, char *dst) {
+  if (src == nullptr || length == nullptr || dst == nullptr) return GT_ERR_ILLEGAL_ARGUMENT;
+  size_t srcLen = strlen(src);
+  if (srcLen > (SIZE_MAX - 1) / 2) return GT_ERR_NO_MEMORY;
+  size_t cap = 2 * srcLen + 1;
+  Scratch<GTUChar> units(cap);
+  if (!units) return GT_ERR_NO_MEMORY;
+  int32_t rc = GTMultiByteToUCS2(codePage, widen(reserved1), reserved2, src, &cap, units.get());
+  if (rc == GT_SUCCESS) rc = GTUCS2ToUTF8(units.get(), length, dst);
+  if (rc != GT_SUCCESS) dst[0] = 0;
+  return rc;
+}
+
+// Through a UCS-2 scratch of capacity strlen(src) + 1 units (one more
+// allocated): N bytes of UTF-8 never need more than N units.
+GT_API int32_t GTUTF8ToMultiByte(const char *codePage, char reserved1, char reserved2,
+                                 const char *src, size_t *length, char *dst) {
+  if (src == nullptr || length == nullptr || dst == nullptr) return GT_ERR_ILLEGAL_ARGUMENT;
+  size_t srcLen = strlen(src);
+  if (srcLen > SIZE_MAX - 2) return GT_ERR_NO_MEMORY;
+  size_t cap = srcLen + 1;
+  Scratch<GTUChar> units(cap + 1);
+  if (!units) return GT_ERR_NO_MEMORY;
+  int32_t rc = GTUTF8ToUCS2(src, &cap, units.get());
+  if (rc == GT_SUCCESS)
+    rc = GTUCS2ToMultiByte(codePage, reserved1, widen(reserved2), units.get(), length, dst);
+  if (rc != GT_SUCCESS) dst[0] = 0;
+  return rc;
+}
+
+GT_API GTUChar GTMBCharToUChar(const char *codePage, int32_t mbChar) {
+  Scratch<char> bytes(3);
+  Scratch<GTUChar> units(3);
+  if (!bytes || !units) return 0;
+  char *b = bytes.get();
+  size_t n = 0;
+  if (((mbChar >> 8) & 0xFF) != 0) b[n++] = static_cast<char>((mbChar >> 8) & 0xFF);
+  b[n++] = static_cast<char>(mbChar & 0xFF);
+  b[n] = 0;
+  size_t len = 3;
+  if (GTMultiByteToUCS2(codePage, 0, 0, b, &len, units.get()) != GT_SUCCESS) return 0;
+  return len == 0 ? 0 : units.get()[0];
+}
+
+// The bytes the conversion reports are packed, so a three-byte character
+// (which fills the scratch without a terminator) gives first byte * 65536 +
+// second * 256 + third. Four or more bytes overflow the scratch: 0.
+GT_API int32_t GTUCharToMBChar(const char *codePage, GTUChar uc) {
+  Scratch<GTUChar> units(3);
+  Scratch<char> bytes(3);
+  if (!units || !bytes) return 0;
+  units.get()[0] = uc;
+  units.get()[1] = 0;
+  size_t len = 3;
+  if (GTUCS2ToMultiByte(codePage, 0, 0, units.get(), &len, bytes.get()) != GT_SUCCESS) return 0;
+  return packBytes(bytes.get(), len);
 }
 
 }  // extern "C"
+
+GT_API void hello() {
+  const char sample[] = "\x63\x61\x74\x94\x4C\x82\x6E\x82\x6A";
+  GTUChar buffer[100];
+  UErrorCode status = U_ZERO_ERROR;
+
+  printf("\nHello from glot library.\n");
+  UConverter *cnv = ucnv_open(helloCodePage, &status);
+  flushIfFailed(status);
+  assert(U_SUCCESS(status));
+  ucnv_toUChars(cnv, uchars(buffer), 100, sample, static_cast<int32_t>(strlen(sample)), &status);
+  if (U_FAILURE(status)) {
+    flushIfFailed(status);
+    fprintf(stderr, "status == %s\n", u_errorName(status));
+    assert(U_SUCCESS(status));
+  }
+  ucnv_close(cnv);
+
+  printBytes("Source (SJIS): ", sample);
+  printUnits("Unicode (ICU): ", buffer);
+  putchar('\n');
+
+  size_t length = strlen(sample);
+  int32_t rc = GTMultiByteToUCS2("shift_jis", 0, 0, sample, &length, buffer);
+  if (rc == GT_SUCCESS) {
+    printf("GTConv: GTMultiByteToUCS2 successful 0x%x\n", static_cast<unsigned>(rc));
+    printUnits("Unicode (Glot): ", buffer);
+    printf("\n\n");
+  } else {
+    fprintf(stderr, "GTConv: GTMultiByteToUCS2 returns error 0x%x\n", static_cast<unsigned>(rc));
+  }
+}

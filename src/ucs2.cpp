@@ -1,7 +1,90 @@
 // Character iteration, UCS-2 helpers and locale queries.
+#include "ucs2.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
 #include "glot_internal.h"
+#include "scratch.h"
+
+void copyLocaleName(const char *name, char *buffer) {
+  size_t n = strnlen(name, GT_LOCALE_NAME_MAX - 1);
+  memcpy(buffer, name, n);
+  buffer[n] = 0;
+}
+
+void copyCharSetName(const char *codeset, char *buffer) {
+  copyLocaleName(codeset, buffer);
+  if (strcmp(buffer, "646") == 0) strcpy(buffer, "ISO8859-1");
+}
 
 extern "C" {
+
+GT_API int32_t GTGetSystemCharSet(char *buffer) {
+  if (buffer != nullptr) copyCharSetName(nl_langinfo(CODESET), buffer);
+  return 0;
+}
+
+GT_API int32_t GTGetSystemFullLocale(char *buffer) {
+  const char *name = setlocale(LC_CTYPE, "");
+  if (buffer != nullptr) copyLocaleName(name != nullptr ? name : "", buffer);
+  return 0;
+}
+
+// language_territory.codeset keeps language_territory.
+GT_API int32_t GTGetSystemLocale(char *buffer) {
+  int32_t rc = GTGetSystemFullLocale(buffer);
+  if (buffer != nullptr && strlen(buffer) > 5) buffer[5] = 0;
+  return rc;
+}
+
+GT_API GTUChar GTFirstUChar(const GTUChar *text) { return text == nullptr ? 0 : text[0]; }
+
+// Drops the first unit in place; a text of fewer than two units stays.
+GT_API GTUChar GTNextUChar(GTUChar *text) {
+  if (text == nullptr) return 0;
+  size_t n = GTUCS2strlen(text);
+  if (n < 2) return 0;
+  memmove(text, text + 1, (n - 1) * sizeof(GTUChar));
+  text[n - 1] = 0;
+  return text[0];
+}
+
+GT_API int32_t GTFirstChar(const char *codePage, const char *text) {
+  if (text == nullptr) return 0;
+  size_t cap = strlen(text) + 1;
+  Scratch<GTUChar> units(cap);
+  if (!units) return 0;
+  if (GTMultiByteToUCS2(codePage, 0, 0, text, &cap, units.get()) != GT_SUCCESS) return 0;
+  GTUChar first = GTFirstUChar(units.get());
+  return first == 0 ? 0 : GTUCharToMBChar(codePage, first);
+}
+
+// The caller's text loses its first character only when the rest, converted
+// back, fits in the text's own bytes with its terminator; otherwise the text
+// stays as it was. The result is the second character either way.
+GT_API int32_t GTNextChar(const char *codePage, char *text) {
+  if (text == nullptr) return 0;
+  const size_t size = strlen(text) + 1;
+  size_t cap = size;
+  Scratch<GTUChar> units(size);
+  if (!units) return 0;
+  if (GTMultiByteToUCS2(codePage, 0, 0, text, &cap, units.get()) != GT_SUCCESS) return 0;
+  if (GTUCS2strlen(units.get()) < 2) return 0;
+  int32_t next = GTUCharToMBChar(codePage, units.get()[1]);
+
+  Scratch<char> bytes(size);
+  if (!bytes) return next;
+  size_t len = size;
+  if (GTUCS2ToMultiByte(codePage, 0, 0, units.get() + 1, &len, bytes.get()) == GT_SUCCESS &&
+      len < size) {
+    memcpy(text, bytes.get(), len);
+    text[len] = 0;
+  }
+  return next;
+}
 
 GT_API size_t GTUCS2strlen(const GTUChar *text) {
   const GTUChar *p = text;
