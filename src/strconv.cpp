@@ -314,7 +314,7 @@ GT_API int32_t GTMultiByteToUTF8(const char *codePage, char reserved1, char rese
   if (!units) return GT_ERR_NO_MEMORY;
   int32_t rc = GTMultiByteToUCS2(codePage, widen(reserved1), reserved2, src, &cap, units.get());
   if (rc == GT_SUCCESS) rc = GTUCS2ToUTF8(units.get(), length, dst);
-  if (rc != GT_SUCCESS) dst[0] = 0;
+  if (rc != GT_SUCCESS && *length > 0) dst[0] = 0;
   return rc;
 }
 
@@ -331,7 +331,7 @@ GT_API int32_t GTUTF8ToMultiByte(const char *codePage, char reserved1, char rese
   int32_t rc = GTUTF8ToUCS2(src, &cap, units.get());
   if (rc == GT_SUCCESS)
     rc = GTUCS2ToMultiByte(codePage, reserved1, widen(reserved2), units.get(), length, dst);
-  if (rc != GT_SUCCESS) dst[0] = 0;
+  if (rc != GT_SUCCESS && *length > 0) dst[0] = 0;
   return rc;
 }
 
