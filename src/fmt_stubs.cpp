@@ -9,9 +9,6 @@
     return GT_SUCCESS;                                                            \
   }
 
-GT_STUB_FORMATTER(formatInteger)
-GT_STUB_FORMATTER(formatUnsigned)
-GT_STUB_FORMATTER(formatOctHex)
 GT_STUB_FORMATTER(formatDouble)
 GT_STUB_FORMATTER(formatChar)
 GT_STUB_FORMATTER(formatUTF8Str)
@@ -21,8 +18,3 @@ GT_STUB_FORMATTER(formatDN)
 GT_STUB_FORMATTER(formatEID)
 GT_STUB_FORMATTER(formatError)
 GT_STUB_FORMATTER(formatIP)
-
-long numToUCS2(unsigned short *dst, Flag_t, int, void *) {
-  dst[0] = 0;
-  return 0;
-}
