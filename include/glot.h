@@ -169,9 +169,29 @@ typedef struct MessageTable {
   char **msgArray;
 } MessageTable;
 
+/* Load an XLIFF message file into a new, registered table. The normal load
+ * stores each placeholder <x ts="%s" id="1"/> as "%s[1]", the raw load as
+ * "%s". *table is left untouched by failures before the table is
+ * allocated and is null after any later failure; a null table pointer
+ * gives GT_ERR_BAD_ARGUMENT.
+ *  - A message number is read like atoi but must lie in 1..2147483647; a
+ *    text whose value is beyond that range is refused (GT_ERR_BAD_MSG_FILE).
+ *    A very large number either loads (the unused slots cost no memory) or
+ *    fails with GT_ERR_NO_MEMORY.
+ *  - The text of a "context" element inside "source" is not part of the
+ *    message; the source text around it is.
+ *  - A file that changes between the two reads fails with
+ *    GT_ERR_BAD_MSG_FILE whenever its texts, numbers or structure no
+ *    longer match what the first read measured. */
 GT_API int32_t GTLoadMessages(const char *path, MessageTable **table);
 GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table);
-/* version must hold GT_MSG_VERSION_MAX bytes. */
+/* The "product-version" of the file's first "file" element, read without
+ * loading the file: reading stops after the 300-byte chunk that holds that
+ * start tag, so later parts of the file are never checked. version must
+ * hold GT_MSG_VERSION_MAX bytes and is empty after any failure, except
+ * that XML refused later in the chunk that held the tag fails the call
+ * with the version already copied. A null version gives
+ * GT_ERR_BAD_ARGUMENT. */
 #define GT_MSG_VERSION_MAX 20
 GT_API int32_t GTGetMsgFileVer(const char *path, char *version);
 
@@ -365,7 +385,12 @@ typedef struct GTCheckReport {
 } GTCheckReport;
 
 /* Checks a message file by the loader's rules (raw selects raw mode)
- * without registering anything. Returns report->code. */
+ * without registering anything. Returns report->code, which is the code
+ * GTLoadMessages (or GTLoadRawMessages) gives for the same file. Needs
+ * GTInit like a load: while the library is stopped the result is
+ * GT_ERR_NOT_INITIALIZED. line and column are 0 when the problem has no
+ * place in the file (open and read failures, for instance). A null report
+ * gives GT_ERR_BAD_ARGUMENT. */
 GT_API int32_t GTCheckMessageFile(const char *path, bool raw,
                                   GTCheckReport *report);
 

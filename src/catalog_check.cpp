@@ -1,0 +1,27 @@
+// The catalog check: runs the loader's two passes on a message file and
+// reports the first problem, without registering anything. Because it is
+// the loader's own code with a report attached, its result code is the
+// one a load of the same file in the same mode gives (a load can also
+// fail when the registry node cannot be allocated, which the check never
+// allocates).
+#include <cstring>
+
+#include "glot_internal.h"
+#include "msgtable.h"
+#include "xliff.h"
+
+extern "C" GT_API int32_t GTCheckMessageFile(const char *path, bool raw, GTCheckReport *report) {
+  if (report == nullptr) return GT_ERR_BAD_ARGUMENT;
+  memset(report, 0, sizeof *report);
+  CheckSink sink;
+  memset(&sink, 0, sizeof sink);
+  sink.report = report;
+  MessageTable *table = nullptr;
+  int32_t rc = loadTable(path, raw, &table, &sink);
+  MsgTableList::freeTable(table);
+  if (rc != GT_SUCCESS && report->reason[0] == '\0')
+    strcpy(report->reason, "the file cannot be loaded");
+  if (rc == GT_SUCCESS) memset(report, 0, sizeof *report);
+  report->code = rc;
+  return rc;
+}
