@@ -9,7 +9,6 @@
     return GT_SUCCESS;                                                            \
   }
 
-GT_STUB_FORMATTER(formatDouble)
 GT_STUB_FORMATTER(formatChar)
 GT_STUB_FORMATTER(formatUTF8Str)
 GT_STUB_FORMATTER(formatUCS2Str)
