@@ -1,0 +1,151 @@
+// Shared pieces of the glot command-line tool. The tool uses only the
+// public interface of libglot (glot.h).
+#ifndef GLOT_CLI_H
+#define GLOT_CLI_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "glot.h"
+
+namespace cli {
+
+// Exit statuses.
+constexpr int exitOk = 0;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+// ---- diagnostics (report.cpp) ------------------------------------------
+
+// "NAME, CODE" of a library result, e.g. "GT_ERR_BAD_MSG_FILE, -7996".
+std::string codeText(int32_t code);
+// The short description of a result code from the library's list, or
+// "error" for a code outside it.
+const char *codeDescription(int32_t code);
+// Prints "glot: WHERE: DESCRIPTION (NAME, CODE)" on standard error and
+// returns exitFailure. An empty where is left out.
+int failCode(const std::string &where, int32_t code);
+// Prints "glot: WHERE: TEXT" on standard error and returns exitFailure.
+int fail(const std::string &where, const std::string &text);
+// Prints "glot CMD: TEXT" and a hint on standard error; returns exitUsage.
+int usage(const char *command, const std::string &text);
+
+// ---- options (options.cpp) ---------------------------------------------
+
+struct OptionSpec {
+  const char *longName;  // without the leading "--"
+  char shortName;        // 0 for none
+  bool takesValue;
+};
+
+// The options found and the operands left. Options end at "--" and, unless
+// anywhere is set, at the first operand (so that negative numbers and
+// formats starting with '-' can follow it).
+struct ParsedArgs {
+  std::vector<std::pair<std::string, std::string>> options;  // long name, value
+  std::vector<std::string> operands;
+  bool has(const char *name) const;
+  // The last value given for name, or def.
+  std::string value(const char *name, const std::string &def = std::string()) const;
+};
+
+// Parses argv[first..argc). On an unknown or incomplete option prints a
+// usage message for command and returns false.
+bool parseArgs(const char *command, int argc, char **argv, int first,
+               const std::vector<OptionSpec> &specs, ParsedArgs *out, bool anywhere = true);
+
+// ---- library guards (library.cpp) --------------------------------------
+
+// Holds a reference on the library for one scope.
+class Session {
+ public:
+  Session() : rc_(GTInit()) {}
+  ~Session() {
+    if (rc_ == GT_SUCCESS) GTClean();
+  }
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+  int32_t rc() const { return rc_; }
+
+ private:
+  int32_t rc_;
+};
+
+// A loaded message file, freed at scope exit.
+class Catalog {
+ public:
+  Catalog() = default;
+  ~Catalog();
+  Catalog(const Catalog &) = delete;
+  Catalog &operator=(const Catalog &) = delete;
+  int32_t load(const std::string &path, bool raw);
+  MessageTable *table() const { return table_; }
+  // The message's UTF-8 text; rc GT_SUCCESS with null for an unused number.
+  int32_t message(uint32_t number, const char **text) const;
+
+ private:
+  MessageTable *table_ = nullptr;
+};
+
+// The conversions of a format as the engine reads them (GTDescribeFormat
+// against table, null for the built-in one).
+int32_t describeFormat(const char *format, formTable *table,
+                       std::vector<GTConversionInfo> *convs);
+
+bool isMarker(const GTConversionInfo &c);
+// Argument values a conversion takes, "*" width and precision included.
+size_t argumentsOf(const GTConversionInfo &c);
+
+// What a conversion takes, as written without flags: "%hd", "%*s".
+std::string shapeOf(const GTConversionInfo &c);
+
+// ---- text output (output.cpp) ------------------------------------------
+
+// Writes UCS-2 and UTF-8 text to a stream in one code page.
+class Output {
+ public:
+  explicit Output(std::string codePage) : codePage_(std::move(codePage)) {}
+  // The code page to write: name, or the locale's code set when empty.
+  static std::string pick(const std::string &name);
+  // GT_SUCCESS when the code page has a converter.
+  int32_t check() const;
+  int32_t ucs2(FILE *f, const std::u16string &text) const;
+  int32_t utf8(FILE *f, const std::string &text) const;
+  const std::string &codePage() const { return codePage_; }
+
+ private:
+  std::string codePage_;
+};
+
+// UCS-2 of a UTF-8 text; false when it does not convert.
+bool toUCS2(const std::string &utf8, std::u16string *out);
+// Replaces the escapes \\ \t \r \n \" as a catalog message has them
+// replaced; any other backslash stays.
+std::string unescape(const std::string &text);
+// Writes control characters and backslashes of a message as escapes, so
+// that one message is one line.
+std::string escapeForDisplay(const std::string &text);
+
+// A message number operand: decimal, 1 or more, within 32 bits.
+bool parseMessageNumber(const std::string &s, uint32_t *n);
+
+// ---- commands ----------------------------------------------------------
+
+int cmdShow(int argc, char **argv);
+int cmdCheck(int argc, char **argv);
+int cmdFormat(int argc, char **argv);
+int cmdPrintf(int argc, char **argv);
+int cmdConvert(int argc, char **argv);
+int cmdVersion(int argc, char **argv);
+int cmdSelftest(int argc, char **argv);
+
+// Prints the help of a command (or of the tool for null) on f.
+void printHelp(FILE *f, const char *command);
+// True when argv[first..] asks for help; prints it on standard output.
+bool wantsHelp(const char *command, int argc, char **argv, int first);
+
+}  // namespace cli
+
+#endif  // GLOT_CLI_H

@@ -1,0 +1,137 @@
+// glot: look into message catalogs, check them, format messages and
+// convert text between code pages, on libglot.
+#include <clocale>
+#include <cstring>
+#include <exception>
+
+#include "cli.h"
+
+#ifndef GLOT_TOOL_VERSION
+#define GLOT_TOOL_VERSION "unknown"
+#endif
+
+namespace cli {
+
+namespace {
+
+struct Command {
+  const char *name;
+  int (*run)(int argc, char **argv);  // argv[0] is the command's name
+  const char *synopsis;
+  const char *help;  // the lines after the synopsis
+};
+
+const Command commands[] = {
+    {"show", cmdShow, "glot show [--raw] [--explain] [--encoding=CP] CATALOG [NUM...]",
+     "Prints the catalog's product name, version, language, country and largest\n"
+     "message number, then each message (or the ones named) with its number.\n"
+     "Control characters and backslashes are shown as escapes.\n"
+     "  --raw          load in raw mode (placeholders without positions)\n"
+     "  --explain      list each conversion of the messages shown\n"
+     "  --encoding=CP  write in code page CP instead of the locale's code set\n"},
+    {"check", cmdCheck, "glot check [--raw] [--against BASE] CATALOG...",
+     "Checks each catalog by the loader's rules and each message's format;\n"
+     "prints \"FILE: OK\" or FILE:LINE:COLUMN: and the problem.\n"
+     "  --raw           check by the raw loader's rules (formats are not checked)\n"
+     "  --against BASE  also compare with a base-language catalog: the same\n"
+     "                  message numbers, the same positions with the same forms\n"
+     "Exit status 1 when any file fails.\n"},
+    {"format", cmdFormat,
+     "glot format [--tags] [--raw] [--encode=KIND] [--encoding=CP] CATALOG NUM [ARG...]",
+     "Formats message NUM of the catalog with the arguments, in position order.\n"
+     "Each ARG is read as its conversion needs it: integers in decimal or 0x hex\n"
+     "(sized by h, l, !), floating point for f, one character for c (%lc: any\n"
+     "Unicode character), UTF-8 text for the other forms.\n"
+     "  --tags         markup mode: dates, names, ids and errors in tags\n"
+     "  --raw          load in raw mode\n"
+     "  --encode=KIND  escape values inside %N...%O: xml, xml-attr or json\n"
+     "  --encoding=CP  write in code page CP instead of the locale's code set\n"},
+    {"printf", cmdPrintf, "glot printf [--tags] [--encode=KIND] [--encoding=CP] FORMAT [ARG...]",
+     "Formats FORMAT like a catalog message (the escapes \\n \\t \\r \\\\ \\\" are\n"
+     "replaced first); options and arguments as for 'glot format'.\n"},
+    {"convert", cmdConvert, "glot convert -f FROM -t TO [FILE]\n       glot convert --list",
+     "Converts text from code page FROM to code page TO, FILE (or standard\n"
+     "input) to standard output. Input must not contain NUL bytes.\n"
+     "  -f, --from=CP  the input's code page\n"
+     "  -t, --to=CP    the output's code page\n"
+     "  --list         list the code-page names the converters know\n"},
+    {"version", cmdVersion, "glot version CATALOG",
+     "Prints the catalog's product version without loading it.\n"},
+    {"selftest", cmdSelftest, "glot selftest",
+     "Runs the library's conversion self-test (a Shift-JIS sample).\n"},
+};
+
+const Command *findCommand(const char *name) {
+  for (const Command &c : commands)
+    if (strcmp(c.name, name) == 0) return &c;
+  return nullptr;
+}
+
+int run(int argc, char **argv) {
+  if (argc < 2) return usage(nullptr, "no command given");
+  const char *first = argv[1];
+  if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) {
+    printHelp(stdout, nullptr);
+    return exitOk;
+  }
+  if (strcmp(first, "help") == 0) {
+    if (argc > 2 && findCommand(argv[2]) == nullptr)
+      return usage(nullptr, std::string("unknown command '") + argv[2] + "'");
+    printHelp(stdout, argc > 2 ? argv[2] : nullptr);
+    return exitOk;
+  }
+  if (strcmp(first, "--version") == 0) {
+    printf("glot %s\n", GLOT_TOOL_VERSION);
+    return exitOk;
+  }
+  const Command *c = findCommand(first);
+  if (c == nullptr) return usage(nullptr, std::string("unknown command '") + first + "'");
+  if (wantsHelp(c->name, argc, argv, 2)) return exitOk;
+  return c->run(argc - 1, argv + 1);
+}
+
+}  // namespace
+
+void printHelp(FILE *f, const char *command) {
+  if (command != nullptr) {
+    const Command *c = findCommand(command);
+    if (c != nullptr) {
+      fprintf(f, "Usage: %s\n\n%s", c->synopsis, c->help);
+      return;
+    }
+  }
+  fputs("Usage: glot COMMAND [OPTIONS] [ARGS]\n\n"
+        "Looks into XLIFF message catalogs, checks them, formats messages and\n"
+        "converts text between code pages.\n\nCommands:\n", f);
+  for (const Command &c : commands) fprintf(f, "  %s\n", c.synopsis);
+  fputs("\n  glot --help, glot COMMAND --help, glot --version\n\n"
+        "Exit status: 0 success, 1 failure, 2 usage error.\n", f);
+}
+
+bool wantsHelp(const char *command, int argc, char **argv, int first) {
+  for (int i = first; i < argc; ++i) {
+    if (strcmp(argv[i], "--") == 0) return false;
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      printHelp(stdout, command);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace cli
+
+int main(int argc, char **argv) {
+  setlocale(LC_CTYPE, "");
+  try {
+    int status = cli::run(argc, argv);
+    if (fflush(stdout) != 0 && status == cli::exitOk) {
+      fputs("glot: cannot write the output\n", stderr);
+      return cli::exitFailure;
+    }
+    return status;
+  } catch (const std::exception &e) {
+    fprintf(stderr, "glot: %s\n", e.what());
+    return cli::exitFailure;
+  }
+}

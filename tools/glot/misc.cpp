@@ -1,0 +1,28 @@
+// glot version and glot selftest.
+#include "cli.h"
+
+namespace cli {
+
+int cmdVersion(int argc, char **argv) {
+  ParsedArgs a;
+  if (!parseArgs("version", argc, argv, 1, {}, &a)) return exitUsage;
+  if (a.operands.size() != 1) return usage("version", "exactly one catalog is needed");
+  Session session;
+  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  char version[GT_MSG_VERSION_MAX] = "";
+  if (int32_t rc = GTGetMsgFileVer(a.operands[0].c_str(), version))
+    return failCode(a.operands[0], rc);
+  printf("%s\n", version);
+  return exitOk;
+}
+
+int cmdSelftest(int argc, char **argv) {
+  ParsedArgs a;
+  if (!parseArgs("selftest", argc, argv, 1, {}, &a)) return exitUsage;
+  if (!a.operands.empty()) return usage("selftest", "takes no arguments");
+  fflush(stdout);
+  hello();
+  return exitOk;
+}
+
+}  // namespace cli
