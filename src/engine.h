@@ -1,0 +1,72 @@
+// The formatting engine: form tables, the syntax check, the output walk.
+#ifndef GLOT_ENGINE_H
+#define GLOT_ENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "glot.h"
+
+// One position of a format. The parameter array is indexed by position - 1
+// and always ends with at least one all-zero entry; walks over it stop at
+// the first entry whose form is null.
+struct GTParameter {
+  uint32_t id;              // Flag_t of the form
+  int32_t width;            // -1 none, -2 "*"
+  int32_t precision;        // -1 none, -2 "*"; "." alone gives 0
+  int32_t flags;            // FL_* bits
+  int32_t argIndex;         // first argument slot; set by the driver
+  const GTFormatter *form;  // null: unused; markers: the end row of the list
+};
+
+// Type lists of the built-in forms, one code each.
+extern const uint32_t signedIntList[], unsignedIntList[], doubleList[], singleCharList[],
+    utf8StrList[], ucs2StrList[];
+
+// The seventeen built-in forms (row index = Flag_t) and the end row.
+constexpr int kBuiltInFormCount = 17;
+extern const GTFormatter builtInFormList[kBuiltInFormCount + 1];
+
+// The shared table. Only its encoder ever changes; read it with
+// tableEncoder, never directly.
+extern formTable builtInFormTable;
+
+// The largest width, precision or position a format may state.
+constexpr int32_t kMaxFormatNumber = INT32_MAX;
+
+// Parses the specification at *cursor (on its "%"), looking its name up in
+// the chain starting at table (null: the shared table). Returns the
+// position (1 or more) and moves *cursor past the "]", or 0 for a
+// malformed specification (cursor unchanged). A width, precision or
+// position beyond kMaxFormatNumber is malformed.
+int32_t parseConvSpec(const GTUChar **cursor, const formTable *table, Flag_t *id, int32_t *width,
+                      int32_t *precision, int32_t *flags, const GTFormatter **form);
+
+// Checks a whole UCS-2 format into a parameter array (ZED_calloc under
+// glbResHandle) with one entry per position 1..n, every one used. On
+// failure *params may still hold an array, which the caller frees.
+// GT_SUCCESS, GT_ERR_BAD_FORMAT or GT_ERR_NO_MEMORY.
+int32_t checkSyntax(const GTUChar *format, const formTable *table, GTParameter **params);
+
+// Position of a specification that passed checkSyntax; moves *cursor past it.
+int32_t getConvSpecOrder(const GTUChar **cursor);
+
+// Walks a checked format into out (capacity *length on entry, terminator
+// included), calling each conversion's formatter with its slots.
+// GT_SUCCESS: *length = units written. GT_ERR_BUFFER_TOO_SMALL: out holds
+// the prefix that fitted, terminated, and *length the units the whole text
+// needs. Any other code (a formatter's, or GT_ERR_BAD_ARGUMENT for a
+// missing slot) wins over an earlier overflow: out is emptied and *length
+// is 0. With a capacity of 0 nothing at all is written to out.
+int32_t buildBuffer(char *spare, const GTParameter *params, GTEncodeFn encoder,
+                    void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
+                    void **slots);
+
+// The encoder field of one table, read atomically (GTRegisterEncoder may
+// store the shared table's at any time).
+GTEncodeFn tableEncoder(const formTable *table);
+
+// The first non-null encoder along the chain; null for a null table.
+GTEncodeFn chainEncoder(const formTable *table);
+
+#endif  // GLOT_ENGINE_H

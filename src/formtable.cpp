@@ -1,0 +1,348 @@
+// Form tables and the syntax of conversion specifications.
+#include <cstring>
+
+#include "engine.h"
+#include "glot_internal.h"
+
+const uint32_t signedIntList[] = {ARG_INT, 0};
+const uint32_t unsignedIntList[] = {ARG_UINT, 0};
+const uint32_t doubleList[] = {ARG_DOUBLE, 0};
+const uint32_t singleCharList[] = {ARG_CHAR, 0};
+const uint32_t utf8StrList[] = {ARG_UTF8STR, 0};
+const uint32_t ucs2StrList[] = {ARG_UCS2STR, 0};
+
+// Forms sharing a first letter (either case) are consecutive rows, as the
+// index requires.
+const GTFormatter builtInFormList[kBuiltInFormCount + 1] = {
+    {"d", 0, 1, signedIntList, formatInteger},      // FT_d
+    {"DND", 0, 1, ucs2StrList, formatDN},           // FT_DND
+    {"DNS", 0, 1, ucs2StrList, formatDN},           // FT_DNS
+    {"DT", 0, 1, utf8StrList, formatDateTime},      // FT_DT
+    {"D", 0, 1, utf8StrList, formatDateTime},       // FT_D
+    {"T", 0, 1, utf8StrList, formatDateTime},       // FT_T
+    {"u", 0, 1, unsignedIntList, formatUnsigned},   // FT_u
+    {"U", 0, 1, ucs2StrList, formatUCS2Str},        // FT_U
+    {"o", 0, 1, unsignedIntList, formatOctHex},     // FT_o
+    {"x", 0, 1, unsignedIntList, formatOctHex},     // FT_x
+    {"X", 0, 1, unsignedIntList, formatOctHex},     // FT_X
+    {"f", 0, 1, doubleList, formatDouble},          // FT_f
+    {"c", 0, 1, singleCharList, formatChar},        // FT_c
+    {"s", 0, 1, utf8StrList, formatUTF8Str},        // FT_s
+    {"E", 0, 1, utf8StrList, formatError},          // FT_E
+    {"EID", 0, 1, unsignedIntList, formatEID},      // FT_EID
+    {"IP", 0, 1, utf8StrList, formatIP},            // FT_IP
+    {nullptr, 0, 0, nullptr, nullptr},              // end row; the markers' form
+};
+
+//                        a  b  c   d  e   f  g  h  i   j  k  l  m
+formTable builtInFormTable = {1, {0, 0, 13, 1, 15, 12, 0, 0, 17, 0, 0, 0, 0,
+//                        n  o  p  q  r  s   t  u  v  w  x   y  z
+                                  0, 9, 0, 0, 0, 14, 6, 7, 0, 0, 10, 0, 0},
+                              builtInFormList, nullptr, nullptr};
+
+namespace {
+
+const GTFormatter *const kMarkerForm = &builtInFormList[kBuiltInFormCount];
+
+// The names a standard-names copy keeps: those that occur in this text.
+const char kStandardNames[] = "d u U o x X f c s ";
+
+constexpr size_t kNameMax = 19;   // longest name that can match
+constexpr int32_t kGrowStep = 10;  // parameter array growth
+constexpr size_t kMinSpecUnits = 5;  // "%d[1]": the shortest specification
+
+bool isDigit(GTUChar c) { return c >= '0' && c <= '9'; }
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isAsciiLetter(char c) {
+  char l = lowerAscii(c);
+  return l >= 'a' && l <= 'z';
+}
+
+int32_t flagBit(GTUChar c) {
+  switch (c) {
+    case '-': return FL_LEFT;
+    case '+': return FL_PLUS;
+    case ' ': return FL_SPACE;
+    case '#': return FL_ALT;
+    case '0': return FL_ZERO;
+    default: return 0;
+  }
+}
+
+int32_t modifierBit(GTUChar c) {
+  switch (c) {
+    case 'L': return FL_LONGDBL;
+    case 'h': return FL_SHORT;
+    case 'l': return FL_LONG;
+    case '!': return FL_INT64;
+    default: return 0;
+  }
+}
+
+// Accumulates a run of decimal digits into *value (which holds its start
+// value). False when the run exceeds kMaxFormatNumber; the cursor then
+// stands somewhere inside the run.
+bool readDigits(const GTUChar **p, int32_t *value) {
+  int64_t v = *value;
+  for (; isDigit(**p); ++*p) {
+    v = v * 10 + (**p - '0');
+    if (v > kMaxFormatNumber) return false;
+  }
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+// A width or precision: "*" gives -2, digits their value, nothing -1
+// (or `absent` for a precision after its "."). False on overflow.
+bool readAmount(const GTUChar **p, int32_t absent, int32_t *amount) {
+  *amount = absent;
+  if (**p == '*') {
+    *amount = -2;
+    ++*p;
+    return true;
+  }
+  if (!isDigit(**p)) return true;
+  *amount = 0;
+  return readDigits(p, amount);
+}
+
+// Copies the name (up to kNameMax units of 1..127, ending at "[").
+void readName(const GTUChar **p, char *name) {
+  size_t n = 0;
+  for (; **p != 0 && **p != '[' && **p <= 127 && n < kNameMax; ++*p) name[n++] = static_cast<char>(**p);
+  name[n] = 0;
+}
+
+// The "l" and "ul" short forms, known to the shared table only.
+const GTFormatter *sharedShortForm(const char *name, int32_t *flags) {
+  if ((*flags & FL_LONG) != 0 && name[0] == 0) {
+    *flags |= FL_INT64;
+    return &builtInFormList[FT_d];
+  }
+  if (strcmp(name, "ul") == 0) {
+    *flags |= FL_INT64;
+    return &builtInFormList[FT_u];
+  }
+  return nullptr;
+}
+
+// The row of one table whose name equals name, or null.
+const GTFormatter *findInTable(const formTable *t, const char *name) {
+  if (!isAsciiLetter(name[0])) return nullptr;
+  char first = lowerAscii(name[0]);
+  size_t row = 0;
+  if (t->indexed != 0) {
+    uint32_t entry = t->index[first - 'a'];
+    if (entry == 0) return nullptr;
+    row = entry - 1;
+  }
+  if (t->forms == nullptr) return nullptr;
+  for (const GTFormatter *f = t->forms + row; f->name != nullptr; ++f) {
+    if (t->indexed != 0 && lowerAscii(f->name[0]) != first) break;
+    if (strcmp(f->name, name) == 0) return f;
+  }
+  return nullptr;
+}
+
+// Looks name up along the chain; sets *id and returns the form, or null
+// with FT_NONE.
+const GTFormatter *lookupForm(const formTable *table, const char *name, int32_t *flags,
+                              Flag_t *id) {
+  for (const formTable *t = table != nullptr ? table : &builtInFormTable; t != nullptr;
+       t = t->next) {
+    const GTFormatter *f = nullptr;
+    if (t == &builtInFormTable) f = sharedShortForm(name, flags);
+    if (f == nullptr) f = findInTable(t, name);
+    if (f == nullptr) continue;
+    *id = t == &builtInFormTable ? static_cast<Flag_t>(f - builtInFormList) : FT_CUSTOM;
+    return f;
+  }
+  *id = FT_NONE;
+  return nullptr;
+}
+
+// "[digits]" with a value of at least 1; 0 otherwise.
+int32_t readPosition(const GTUChar **p) {
+  if (**p != '[') return 0;
+  ++*p;
+  int32_t position = 0;
+  if (!readDigits(p, &position) || **p != ']' || position < 1) return 0;
+  ++*p;
+  return position;
+}
+
+// Bytes of the names of the built-in list, terminators included.
+size_t builtInNameBytes() {
+  size_t n = 0;
+  for (const GTFormatter *f = builtInFormList; f->name != nullptr; ++f) n += strlen(f->name) + 1;
+  return n;
+}
+
+// A private copy of the shared table is one block: this record (the
+// header and every row, end row included), then the names.
+struct TableCopy {
+  formTable header;
+  GTFormatter rows[kBuiltInFormCount + 1];
+};
+
+size_t copyBytes() { return sizeof(TableCopy) + builtInNameBytes(); }
+
+formTable *copyBuiltIn(bool standardOnly) {
+  TableCopy *c = static_cast<TableCopy *>(ZED_malloc(glbResHandle, copyBytes()));
+  if (c == nullptr) return nullptr;
+  c->header.indexed = builtInFormTable.indexed;
+  memcpy(c->header.index, builtInFormTable.index, sizeof c->header.index);
+  c->header.forms = c->rows;
+  c->header.encoder = tableEncoder(&builtInFormTable);
+  c->header.next = nullptr;
+  char *name = reinterpret_cast<char *>(c + 1);
+  for (int i = 0; i <= kBuiltInFormCount; ++i) {
+    c->rows[i] = builtInFormList[i];
+    if (builtInFormList[i].name == nullptr) continue;
+    size_t n = strlen(builtInFormList[i].name) + 1;
+    memcpy(name, builtInFormList[i].name, n);
+    if (standardOnly && strstr(kStandardNames, name) == nullptr) name[0] = 0;
+    c->rows[i].name = name;
+    name += n;
+  }
+  return &c->header;
+}
+
+// Raises the array to hold position, keeping its entries; false when out
+// of memory (the old array is then freed and *params null).
+bool growParams(GTParameter **params, int32_t *capacity, int32_t position) {
+  // Steps of kGrowStep from a multiple of it: round position up.
+  size_t cap = (static_cast<size_t>(position) + kGrowStep - 1) / kGrowStep * kGrowStep;
+  GTParameter *grown =
+      static_cast<GTParameter *>(ZED_calloc(glbResHandle, (cap + 1) * sizeof(GTParameter)));
+  if (grown != nullptr && *capacity > 0)
+    memcpy(grown, *params, static_cast<size_t>(*capacity) * sizeof(GTParameter));
+  ZED_free(*params);
+  *params = grown;
+  if (grown == nullptr) return false;
+  *capacity = static_cast<int32_t>(cap);
+  return true;
+}
+
+}  // namespace
+
+GTEncodeFn tableEncoder(const formTable *table) {
+  return __atomic_load_n(&table->encoder, __ATOMIC_ACQUIRE);
+}
+
+GTEncodeFn chainEncoder(const formTable *table) {
+  for (const formTable *t = table; t != nullptr; t = t->next)
+    if (GTEncodeFn e = tableEncoder(t)) return e;
+  return nullptr;
+}
+
+int32_t parseConvSpec(const GTUChar **cursor, const formTable *table, Flag_t *id, int32_t *width,
+                      int32_t *precision, int32_t *flags, const GTFormatter **form) {
+  const GTUChar *p = *cursor + 1;
+  *flags = 0;
+  for (int32_t bit; (bit = flagBit(*p)) != 0; ++p) *flags |= bit;
+  if (!readAmount(&p, -1, width)) return 0;
+  *precision = -1;
+  if (*p == '.') {
+    ++p;
+    if (!readAmount(&p, 0, precision)) return 0;
+  }
+  if (int32_t bit = modifierBit(*p)) {
+    *flags |= bit;
+    ++p;
+  }
+  char name[kNameMax + 1];
+  readName(&p, name);
+  *form = nullptr;
+  if (strcmp(name, "N") == 0 || strcmp(name, "O") == 0) {
+    *id = name[0] == 'N' ? FT_ENCODE_ON : FT_ENCODE_OFF;
+    *form = kMarkerForm;
+  } else {
+    *form = lookupForm(table, name, flags, id);
+  }
+  int32_t position = readPosition(&p);
+  if (position != 0) *cursor = p;
+  return position;
+}
+
+int32_t getConvSpecOrder(const GTUChar **cursor) {
+  const GTUChar *p = *cursor;
+  while (*p != '[') ++p;
+  int32_t position = 0;
+  for (++p; isDigit(*p); ++p) position = position * 10 + (*p - '0');
+  *cursor = p + 1;
+  return position;
+}
+
+int32_t checkSyntax(const GTUChar *format, const formTable *table, GTParameter **params) {
+  *params = nullptr;
+  int32_t capacity = 0;
+  int32_t count = 0;
+  size_t maxPosition = SIZE_MAX;  // computed when a position first exceeds one step
+  for (const GTUChar *p = format; *p != 0;) {
+    if (p[0] != '%') {
+      ++p;
+      continue;
+    }
+    if (p[1] == '%') {
+      p += 2;
+      continue;
+    }
+    GTParameter entry{};
+    Flag_t id = FT_NONE;
+    int32_t position = parseConvSpec(&p, table, &id, &entry.width, &entry.precision,
+                                     &entry.flags, &entry.form);
+    if (position == 0 || id == FT_NONE) return GT_ERR_BAD_FORMAT;
+    if (position > capacity) {
+      // Positions 1..n need n specifications of at least kMinSpecUnits
+      // each, so a larger one can never pass: reject it before sizing the
+      // array by it.
+      if (position > kGrowStep && maxPosition == SIZE_MAX)
+        maxPosition = GTUCS2strlen(format) / kMinSpecUnits;
+      if (static_cast<size_t>(position) > maxPosition) return GT_ERR_BAD_FORMAT;
+      if (!growParams(params, &capacity, position)) return GT_ERR_NO_MEMORY;
+    }
+    entry.id = id;
+    (*params)[position - 1] = entry;
+    ++count;
+  }
+  for (int32_t i = 0; i < count; ++i)
+    if ((*params)[i].form == nullptr) return GT_ERR_BAD_FORMAT;
+  return GT_SUCCESS;
+}
+
+extern "C" {
+
+GT_API int32_t GTGetBuiltInFormTable(int32_t options, formTable **table) {
+  if (!glotReady()) return GT_ERR_NOT_INITIALIZED;
+  if (table == nullptr) return GT_ERR_BAD_ARGUMENT;
+  if ((options & GT_FORMTABLE_COPY) == 0) {
+    *table = &builtInFormTable;
+    return GT_SUCCESS;
+  }
+  *table = copyBuiltIn((options & GT_FORMTABLE_STANDARD) != 0);
+  return *table != nullptr ? GT_SUCCESS : GT_ERR_NO_MEMORY;
+}
+
+GT_API int32_t GTFreeFormTable(formTable *table) {
+  if (!glotReady()) return GT_ERR_NOT_INITIALIZED;
+  if (table == &builtInFormTable) return GT_ERR_BAD_ARGUMENT;
+  ZED_free(table);
+  return GT_SUCCESS;
+}
+
+GT_API int32_t GTRegisterEncoder(GTEncodeFn encoder) {
+  if (!glotReady()) return GT_ERR_NOT_INITIALIZED;
+  MutexGuard lock(formTableMutex);
+  __atomic_store_n(&builtInFormTable.encoder, encoder, __ATOMIC_RELEASE);
+  return GT_SUCCESS;
+}
+
+GT_API int32_t GTGetFormTableSize(int32_t options, size_t *size) {
+  if (size != nullptr) *size = (options & GT_FORMTABLE_COPY) != 0 ? copyBytes() : 0;
+  return GT_SUCCESS;
+}
+
+}  // extern "C"
