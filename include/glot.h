@@ -334,6 +334,25 @@ GT_API int32_t GTvpFormatStringWithPassThru(char *spare, bool tags,
 /* Formatters of the built-in forms                                    */
 /* ------------------------------------------------------------------ */
 
+/*
+ * Numbers, characters and strings (d u o x X f c s U):
+ *  - Widths and precisions up to INT_MAX are counted, never rendered into
+ *    a fixed buffer; a text that does not fit reports its exact length.
+ *  - d u o x X: a precision below the digit count keeps that many leading
+ *    digits and turns the rest into zeros (12345 with precision 2 gives
+ *    12000); FL_ZERO wins over FL_LEFT. f follows printf ("-" wins).
+ *  - c: a narrow character is one byte, zero-extended to one unit, so the
+ *    bytes 0x80 to 0xFF give U+0080 to U+00FF (never 0xFF80 to 0xFFFF);
+ *    with FL_LONG the 16-bit unit is written as it is.
+ *  - U and s: a precision counts UCS-2 units, of the encoded text when an
+ *    encoder is used. When the whole encoding exceeds the room but the
+ *    part the precision keeps fits, the string is encoded once more into a
+ *    scratch block and that part is written (GT_ERR_NO_MEMORY if the block
+ *    cannot be had).
+ *  - A missing argument slot gives GT_ERR_BAD_ARGUMENT; a null string
+ *    pointer in a slot formats as the empty string.
+ */
+
 #define GT_FORMATTER_DECL_(fn)                                             \
   GT_API int32_t fn(const char *name, int32_t width, int32_t precision,    \
                     int32_t flags, GTEncodeFn encoder, void *callerContext, \

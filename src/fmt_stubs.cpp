@@ -9,9 +9,6 @@
     return GT_SUCCESS;                                                            \
   }
 
-GT_STUB_FORMATTER(formatChar)
-GT_STUB_FORMATTER(formatUTF8Str)
-GT_STUB_FORMATTER(formatUCS2Str)
 GT_STUB_FORMATTER(formatDateTime)
 GT_STUB_FORMATTER(formatDN)
 GT_STUB_FORMATTER(formatEID)
