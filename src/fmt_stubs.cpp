@@ -9,8 +9,3 @@
     return GT_SUCCESS;                                                            \
   }
 
-GT_STUB_FORMATTER(formatDateTime)
-GT_STUB_FORMATTER(formatDN)
-GT_STUB_FORMATTER(formatEID)
-GT_STUB_FORMATTER(formatError)
-GT_STUB_FORMATTER(formatIP)

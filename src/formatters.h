@@ -2,6 +2,7 @@
 #ifndef GLOT_FORMATTERS_H
 #define GLOT_FORMATTERS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "glot.h"
@@ -19,6 +20,43 @@ void uint64ToHex(char *dst, unsigned long long value, Flag_t kind);
 // destination must hold 24 units. Returns the units written before the
 // terminator.
 long numToUCS2(unsigned short *dst, Flag_t kind, int flags, void *value);
+
+// Date-time forms DT, D and T (fmt_datetime.cpp). Kinds are FT_DT, FT_D
+// and FT_T; the caller context is handed down unused. Result buffers hold
+// kDateTimeUnits units, enough for any layout of part texts of up to 23
+// units each (the longest real result is 130 units).
+constexpr size_t kDateTimeUnits = 300;
+// Parses YYYY-MM-DD'THH:MM:SSZ and nothing after it into result.
+// GT_SUCCESS or GT_ERR_BAD_ARGUMENT.
+int32_t ISODateTime(char *callerContext, const char *text, bool tags, Flag_t kind,
+                    unsigned short *result);
+// Parses a decimal count of seconds since 1970-01-01 00:00:00 (empty = 0)
+// into result. GT_ERR_BAD_ARGUMENT for a non-digit, and for counts of
+// 2^31 days or more (also those above the largest 64-bit value).
+int32_t secondDateTime(char *callerContext, const char *text, bool tags, Flag_t kind,
+                       unsigned short *result);
+// Lays the six part texts out by kind, plain or in markup. Always
+// GT_SUCCESS; an unknown kind gives the empty text.
+int32_t _formatDateTime(const unsigned short *year, const unsigned short *month,
+                        const unsigned short *day, const unsigned short *hour,
+                        const unsigned short *minute, const unsigned short *second,
+                        char *callerContext, bool tags, Flag_t kind, unsigned short *result);
+// False when the character under the cursor is `expected` (the cursor
+// then moves past it); true otherwise, the cursor staying.
+bool takeChar(const char **cursor, char expected);
+// Copies up to count digits into dst (count + 1 units) and terminates
+// them; the end of the text stops early without failing. True when a
+// non-digit is met first.
+bool takeDigits(const char **cursor, int count, unsigned short *dst);
+// Days of a month, every fourth year a leap year (2100 too); 0 for a
+// month outside 1 to 12.
+int numDaysInMonth(int month, int year);
+
+// Directory names DND and DNS (fmt_dn.cpp). Writes the name in dotted
+// (FT_DND) or slashed (FT_DNS, any other kind reads as FT_DND) notation
+// to result, terminated. The result is never longer than the name, so
+// result must hold GTUCS2strlen(name) + 1 units. Always GT_SUCCESS.
+int32_t _formatDN(const unsigned short *name, Flag_t kind, unsigned short *result);
 
 // UCS-2 separators.
 extern const GTUChar ucs2_slash[], ucs2_colon[], ucs2_space[], ucs2_dot[], ucs2_null[];
