@@ -95,10 +95,12 @@ bool readInteger(const std::string &s, int bits, bool isSigned, Value *v, std::s
   return true;
 }
 
+// Reads a double, or a long double for %Lf; a value beyond the type's
+// range is refused rather than turned into an infinity.
 bool readDouble(const std::string &s, bool extended, Value *v, std::string *err) {
   errno = 0;
   char *end = nullptr;
-  long double x = strtold(s.c_str(), &end);
+  long double x = extended ? strtold(s.c_str(), &end) : strtod(s.c_str(), &end);
   if (s.empty() || end == nullptr || *end != 0) {
     *err = "'" + s + "' is not a floating-point number";
     return false;

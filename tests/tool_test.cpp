@@ -1,0 +1,368 @@
+// The glot tool, run as a child process against the catalogs in
+// tests/data/tool: standard output, standard error and exit status.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+const std::string toolPath = std::string(GLOT_BINARY_DIR) + "/tools/glot/glot";
+
+struct Result {
+  int status;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct Options {
+  std::string input;            // standard input
+  std::string locale = "C.UTF-8";
+  bool unprivileged = false;    // run as nobody when we are root
+};
+
+// Runs the tool in tests/data/tool with args; output is collected in
+// temporary files, so no pipe can fill up.
+Result runTool(const std::vector<std::string> &args, const Options &o = Options()) {
+  gtest_support::TempFile in(o.input, ".in"), out("", ".out"), err("", ".err");
+  chmod(out.path(), 0666);
+  chmod(err.path(), 0666);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fds[3] = {open(in.path(), O_RDONLY), open(out.path(), O_WRONLY | O_TRUNC),
+                  open(err.path(), O_WRONLY | O_TRUNC)};
+    for (int i = 0; i < 3; ++i)
+      if (fds[i] < 0 || dup2(fds[i], i) < 0) _exit(125);
+    if (chdir(gtest_support::dataPath("tool").c_str()) != 0) _exit(125);
+    setenv("LC_ALL", o.locale.c_str(), 1);
+    if (o.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(125);
+    std::vector<char *> argv{const_cast<char *>(toolPath.c_str())};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(toolPath.c_str(), argv.data());
+    _exit(126);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  int status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  return {status, slurp(out.path()), slurp(err.path())};
+}
+
+class Tool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(toolPath.c_str(), X_OK) != 0) GTEST_SKIP() << "the tool is not built: " << toolPath;
+  }
+};
+
+struct Case {
+  int line;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+  std::string input = std::string();
+};
+
+void expectCases(const std::vector<Case> &cases) {
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    Options o;
+    o.input = c.input;
+    Result r = runTool(c.args, o);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ(c.status, r.status);
+  }
+}
+
+const std::string headerEn =
+    "product: Tool Test\nversion: 2.5\nlanguage: en\ncountry: -\nlargest message number: 6\n";
+
+const std::string notFound =
+    "glot: missing.xlf: message file not found (GT_ERR_FILE_NOT_FOUND, -7998)\n";
+
+}  // namespace
+
+TEST_F(Tool, Show) {
+  expectCases({
+      {__LINE__, {"show", "good_en.xlf"}, 0,
+       headerEn +
+           "1: Hello, %s[1]!\n"
+           "2: %d[1] files in %s[2]\n"
+           "4: Tab\\there, quote \"q\", line\\nbreak\n"
+           "5: Width %*d[1] and %hu[2]\n"
+           "6: Item %N[1]%s[2]%O[3] at %T[4]\n",
+       ""},
+      {__LINE__, {"show", "--raw", "good_en.xlf", "2"}, 0, headerEn + "2: %d files in %s\n", ""},
+      {__LINE__, {"show", "good_de.xlf", "1", "3"}, 1,
+       "product: Tool Test\nversion: 2.5\nlanguage: de\ncountry: AT\nlargest message number: 6\n"
+       "1: Grüß dich, %s[1]!\n",
+       "glot: good_de.xlf: message 3 is not in the catalog\n"},
+      {__LINE__, {"show", "--explain", "good_en.xlf", "5", "6"}, 0,
+       headerEn +
+           "5: Width %*d[1] and %hu[2]\n"
+           "  [1] form d, args int, width *, precision -, flags -\n"
+           "  [2] form u, args unsigned, width -, precision -, flags short\n"
+           "6: Item %N[1]%s[2]%O[3] at %T[4]\n"
+           "  [1] marker N (encoding on)\n"
+           "  [2] form s, args utf8-string, width -, precision -, flags -\n"
+           "  [3] marker O (encoding off)\n"
+           "  [4] form T, args utf8-string, width -, precision -, flags -\n",
+       ""},
+      {__LINE__, {"show", "good_en.xlf", "7"}, 1, headerEn,
+       "glot: good_en.xlf: message 7: no such message number (GT_ERR_MSG_NOT_FOUND, -7994)\n"},
+      {__LINE__, {"show", "missing.xlf"}, 1, "", notFound},
+      {__LINE__, {"show", "target.xlf"}, 1, "",
+       "glot: target.xlf: bad message file (GT_ERR_BAD_MSG_FILE, -7996)\n"},
+      {__LINE__, {"show"}, 2, "", "glot show: no catalog given\nTry 'glot show --help'.\n"},
+      {__LINE__, {"show", "good_en.xlf", "x1"}, 2, "",
+       "glot show: 'x1' is not a message number\nTry 'glot show --help'.\n"},
+  });
+}
+
+TEST_F(Tool, Check) {
+  expectCases({
+      {__LINE__, {"check", "good_en.xlf", "good_de.xlf"}, 0,
+       "good_en.xlf: OK\ngood_de.xlf: OK\n", ""},
+      {__LINE__, {"check", "--raw", "good_en.xlf"}, 0, "good_en.xlf: OK\n", ""},
+      {__LINE__, {"check", "target.xlf", "good_en.xlf"}, 1, "good_en.xlf: OK\n",
+       "target.xlf:8:9: \"target\" is not an allowed element (GT_ERR_BAD_MSG_FILE, -7996)\n"},
+      {__LINE__, {"check", "duplicate.xlf"}, 1, "",
+       "duplicate.xlf:8:7: message number 7 occurs twice (GT_ERR_BAD_MSG_FILE, -7996)\n"},
+      {__LINE__, {"check", "xliff2.xlf"}, 1, "",
+       "xliff2.xlf:2:1: the root is an XLIFF 2 document (version \"2.0\"); only XLIFF 1 files "
+       "load (GT_ERR_BAD_MSG_FILE, -7996)\n"},
+      {__LINE__, {"check", "malformed.xlf"}, 1, "",
+       "malformed.xlf:6:41: mismatched tag (GT_ERR_BAD_MSG_FILE, -7996)\n"},
+      {__LINE__, {"check", "missing.xlf"}, 1, "",
+       "missing.xlf: the file does not exist (GT_ERR_FILE_NOT_FOUND, -7998)\n"},
+      {__LINE__, {"check", "badformat.xlf"}, 1, "",
+       "badformat.xlf: message 2: conversion \"%q[1]\" names no known form 'q' (GT_ERR_BAD_FORMAT, -7993)\n"
+       "badformat.xlf: message 3: position 1 is used 2 times (GT_ERR_BAD_FORMAT, -7993)\n"
+       "badformat.xlf: message 3: position 2 is missing (positions must run from 1 to 2) (GT_ERR_BAD_FORMAT, -7993)\n"
+       "badformat.xlf: message 4: position 3 is too high (positions must run from 1 to 2) (GT_ERR_BAD_FORMAT, -7993)\n"
+       "badformat.xlf: message 4: position 2 is missing (positions must run from 1 to 2) (GT_ERR_BAD_FORMAT, -7993)\n"
+       "badformat.xlf: message 5: conversion \"%d here\" has no position in brackets (GT_ERR_BAD_FORMAT, -7993)\n"
+       "badformat.xlf: message 6: a '%' ends the message (write %% for a percent sign) (GT_ERR_BAD_FORMAT, -7993)\n"},
+      {__LINE__, {"check", "good_de.xlf", "--against", "good_en.xlf", "mismatch_de.xlf"}, 1,
+       "good_de.xlf: OK\n",
+       "mismatch_de.xlf: message 1: 2 positions, the base has 1\n"
+       "mismatch_de.xlf: message 2: position 1 is %u, the base has %d\n"
+       "mismatch_de.xlf: message 3: not in the base\n"
+       "mismatch_de.xlf: message 4: missing (the base has it)\n"
+       "mismatch_de.xlf: message 5: position 1 is %d, the base has %*d\n"
+       "mismatch_de.xlf: message 5: position 2 is %lu, the base has %hu\n"
+       "mismatch_de.xlf: message 6: missing (the base has it)\n"},
+      // A base that fails is reported and nothing is compared with it.
+      {__LINE__, {"check", "--against", "missing.xlf", "good_de.xlf"}, 1, "good_de.xlf: OK\n",
+       "missing.xlf: the file does not exist (GT_ERR_FILE_NOT_FOUND, -7998)\n"},
+      {__LINE__, {"check"}, 2, "", "glot check: no catalog given\nTry 'glot check --help'.\n"},
+      {__LINE__, {"check", "--strict", "good_en.xlf"}, 2, "",
+       "glot check: unknown option '--strict'\nTry 'glot check --help'.\n"},
+      {__LINE__, {"check", "good_en.xlf", "--against"}, 2, "",
+       "glot check: option '--against' needs a value\nTry 'glot check --help'.\n"},
+  });
+}
+
+TEST_F(Tool, Format) {
+  const std::string time = "<time><hour>1</hour><minute>1</minute><second>1</second></time>";
+  expectCases({
+      {__LINE__, {"format", "good_en.xlf", "1", "World"}, 0, "Hello, World!\n", ""},
+      {__LINE__, {"format", "good_de.xlf", "2", "3", "Post"}, 0, "In Post liegen 3 Dateien\n", ""},
+      {__LINE__, {"format", "good_en.xlf", "4"}, 0, "Tab\there, quote \"q\", line\nbreak\n", ""},
+      {__LINE__, {"format", "good_en.xlf", "5", "6", "42", "0xFFFF"}, 0, "Width     42 and 65535\n", ""},
+      {__LINE__, {"format", "good_en.xlf", "5", "-6", "42", "7"}, 0, "Width 42 and 7\n", ""},
+      {__LINE__, {"format", "good_en.xlf", "6", "a<b", "3661"}, 0, "Item a<b at 1:1:1\n", ""},
+      {__LINE__, {"format", "--tags", "good_en.xlf", "6", "a<b", "3661"}, 0,
+       "Item a<b at " + time + "\n", ""},
+      {__LINE__, {"format", "--tags", "--encode=xml", "good_en.xlf", "6", "a<b", "3661"}, 0,
+       "Item a&lt;b at " + time + "\n", ""},
+      {__LINE__, {"format", "--encode", "json", "good_en.xlf", "6", "say \"hi\"", "0"}, 0,
+       "Item say \\\"hi\\\" at 0:0:0\n", ""},
+      {__LINE__, {"format", "--encode=xml-attr", "good_en.xlf", "6", "'&'", "0"}, 0,
+       "Item &apos;&amp;&apos; at 0:0:0\n", ""},
+      {__LINE__, {"format", "good_en.xlf", "2", "5"}, 1, "",
+       "glot: good_en.xlf: message 2: takes 2 arguments for %d[1] %s[2], 1 given\n"},
+      {__LINE__, {"format", "good_en.xlf", "1", "a", "b"}, 1, "",
+       "glot: good_en.xlf: message 1: takes 1 argument for %s[1], 2 given\n"},
+      {__LINE__, {"format", "good_en.xlf", "4", "extra"}, 1, "",
+       "glot: good_en.xlf: message 4: takes 0 arguments, 1 given\n"},
+      {__LINE__, {"format", "good_en.xlf", "2", "five", "x"}, 1, "",
+       "glot: good_en.xlf: message 2: position 1 (d): 'five' is not an integer (decimal or 0x hex)\n"},
+      {__LINE__, {"format", "good_en.xlf", "5", "1.5", "2", "3"}, 1, "",
+       "glot: good_en.xlf: message 5: position 1 (width of d): '1.5' is not an integer (decimal or 0x hex)\n"},
+      {__LINE__, {"format", "good_en.xlf", "5", "1", "2", "65536"}, 1, "",
+       "glot: good_en.xlf: message 5: position 2 (u): '65536' is out of range for a 16-bit unsigned value\n"},
+      {__LINE__, {"format", "good_en.xlf", "6", "x", "12a"}, 1, "",
+       "glot: good_en.xlf: message 6: bad or missing argument (GT_ERR_BAD_ARGUMENT, -7992)\n"},
+      {__LINE__, {"format", "good_en.xlf", "9"}, 1, "",
+       "glot: good_en.xlf: message 9: no such message number (GT_ERR_MSG_NOT_FOUND, -7994)\n"},
+      {__LINE__, {"format", "good_en.xlf", "3"}, 1, "",
+       "glot: good_en.xlf: message 3 is not in the catalog\n"},
+      {__LINE__, {"format", "missing.xlf", "1", "x"}, 1, "", notFound},
+      {__LINE__, {"format", "badformat.xlf", "2", "x"}, 1, "",
+       "glot: badformat.xlf: message 2: bad format string (GT_ERR_BAD_FORMAT, -7993)\n"},
+      {__LINE__, {"format", "good_en.xlf"}, 2, "",
+       "glot format: a catalog and a message number are needed\nTry 'glot format --help'.\n"},
+      {__LINE__, {"format", "good_en.xlf", "0"}, 2, "",
+       "glot format: '0' is not a message number\nTry 'glot format --help'.\n"},
+      {__LINE__, {"format", "--encode=html", "good_en.xlf", "1", "x"}, 2, "",
+       "glot format: unknown encoding kind 'html' (xml, xml-attr or json)\n"
+       "Try 'glot format --help'.\n"},
+      {__LINE__, {"format", "--encoding=no-such-cp", "good_en.xlf", "1", "x"}, 1, "",
+       "glot: code page 'no-such-cp': no converter for the code page (GT_ERR_CONVERTER_OPEN, -7989)\n"},
+      {__LINE__, {"format", "--encoding=ISO-8859-1", "good_de.xlf", "1", "\xC3\xA9"}, 0,
+       "Gr\xFC\xDF dich, \xE9!\n", ""},
+  });
+}
+
+TEST_F(Tool, Printf) {
+  expectCases({
+      {__LINE__, {"printf", "a\\tb %d[1]", "-5"}, 0, "a\tb -5\n", ""},
+      {__LINE__, {"printf", "%s[2]=%d[1]", "1", "x"}, 0, "x=1\n", ""},
+      {__LINE__, {"printf", "%hd[1] %hd[2] %!x[3] %l[4]", "0xFFFF", "-32768", "0x8000000000000000",
+                  "-9223372036854775808"},
+       0, "-1 -32768 8000000000000000 -9223372036854775808\n", ""},
+      {__LINE__, {"printf", "[%-*.*s[1]] [%5.1f[2]] [%lc[3]%c[4]] [%U[5]]", "6", "2", "abc", "2.25",
+                  "\xE2\x98\xBA", "!", "\xC3\xBC"},
+       0, "[ab    ] [  2.2] [\xE2\x98\xBA!] [\xC3\xBC]\n", ""},
+      {__LINE__, {"printf", "100%% %N[1]%s[2]%O[3]", "<b>"}, 0, "100% <b>\n", ""},
+      {__LINE__, {"printf", "--encode=xml", "%N[1]%s[2]%O[3] <kept>", "<b>"}, 0,
+       "&lt;b&gt; <kept>\n", ""},
+      {__LINE__, {"printf", "--", "-%d[1]", "-1"}, 0, "--1\n", ""},
+      {__LINE__, {"printf", "%hd[1]", "40000"}, 1, "",
+       "glot: the format: position 1 (d): '40000' is out of range for a 16-bit signed value\n"},
+      {__LINE__, {"printf", "%d[1]", "99999999999999999999"}, 1, "",
+       "glot: the format: position 1 (d): '99999999999999999999' is not an integer (decimal or 0x hex)\n"},
+      {__LINE__, {"printf", "%f[1]", "1e999"}, 1, "",
+       "glot: the format: position 1 (f): '1e999' is out of range\n"},
+      {__LINE__, {"printf", "%f[1]", "pi"}, 1, "",
+       "glot: the format: position 1 (f): 'pi' is not a floating-point number\n"},
+      {__LINE__, {"printf", "%c[1]", "ab"}, 1, "",
+       "glot: the format: position 1 (c): 'ab' is not one narrow character (use %lc for any "
+       "Unicode character)\n"},
+      {__LINE__, {"printf", "%u[1]", "-1"}, 1, "",
+       "glot: the format: position 1 (u): '-1' is out of range for a 32-bit unsigned value\n"},
+      {__LINE__, {"printf", "%q[1]", "x"}, 1, "",
+       "glot: the format: bad format string (GT_ERR_BAD_FORMAT, -7993)\n"},
+      {__LINE__, {"printf"}, 2, "", "glot printf: no format given\nTry 'glot printf --help'.\n"},
+      {__LINE__, {"printf", "--raw", "x"}, 2, "",
+       "glot printf: option '--raw' applies to catalogs only\nTry 'glot printf --help'.\n"},
+  });
+}
+
+TEST_F(Tool, Convert) {
+  gtest_support::TempFile latin("Gr\xFC\xDF" "e\n", ".txt");
+  expectCases({
+      {__LINE__, {"convert", "-f", "utf-8", "-t", "iso-8859-1"}, 0, "Gr\xFC\xDF" "e\n", "",
+       "Gr\xC3\xBC\xC3\x9F" "e\n"},
+      {__LINE__, {"convert", "--from=latin1", "--to=UTF-8", latin.path()}, 0,
+       "Gr\xC3\xBC\xC3\x9F" "e\n", ""},
+      {__LINE__, {"convert", "-fshift_jis", "-tutf-8", "-"}, 0, "cat\xE7\x8C\xAB\n", "",
+       "cat\x94\x4C\n"},
+      {__LINE__, {"convert", "-f", "utf-8", "-t", "utf-16be"}, 0, std::string("\0A\0\n", 4), "",
+       "A\n"},
+      {__LINE__, {"convert", "-f", "utf-8", "-t", "utf-8"}, 0, "", "", ""},
+      {__LINE__, {"convert", "-f", "no-such-cp", "-t", "utf-8"}, 1, "",
+       "glot: code page 'no-such-cp': no converter for the code page (GT_ERR_CONVERTER_OPEN, -7989)\n",
+       "x"},
+      {__LINE__, {"convert", "-f", "utf-8", "-t", "no-such-cp"}, 1, "",
+       "glot: code page 'no-such-cp': no converter for the code page (GT_ERR_CONVERTER_OPEN, -7989)\n",
+       "x"},
+      {__LINE__, {"convert", "-f", "utf-8", "-t", "latin1", "missing.txt"}, 1, "",
+       "glot: missing.txt: No such file or directory\n"},
+      {__LINE__, {"convert", "-f", "utf-16le", "-t", "utf-8"}, 1, "",
+       "glot: standard input: the input holds a NUL byte; text in code pages such as UTF-16 "
+       "cannot be read\n",
+       std::string("A\0", 2)},
+      {__LINE__, {"convert", "-f", "utf-8"}, 2, "",
+       "glot convert: both -f FROM and -t TO are needed\nTry 'glot convert --help'.\n"},
+      {__LINE__, {"convert", "--list", "-f", "x"}, 2, "",
+       "glot convert: --list takes no other arguments\nTry 'glot convert --help'.\n"},
+  });
+}
+
+TEST_F(Tool, ConvertList) {
+  Result r = runTool({"convert", "--list"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  for (const char *name : {"\nUTF-8\n", "\nISO-8859-1\n", "\nibm-943_P15A-2003\n"})
+    EXPECT_NE(std::string::npos, ("\n" + r.out).find(name)) << name;
+}
+
+TEST_F(Tool, VersionSelftestAndHelp) {
+  expectCases({
+      {__LINE__, {"version", "good_en.xlf"}, 0, "2.5\n", ""},
+      {__LINE__, {"version", "target.xlf"}, 0, "2.5\n", ""},  // the probe does not load
+      {__LINE__, {"version", "missing.xlf"}, 1, "", notFound},
+      {__LINE__, {"version"}, 2, "", "glot version: exactly one catalog is needed\nTry 'glot version --help'.\n"},
+      {__LINE__, {"--version"}, 0, "glot 1.0.0\n", ""},
+      {__LINE__, {}, 2, "", "glot: no command given\nTry 'glot --help'.\n"},
+      {__LINE__, {"frobnicate"}, 2, "", "glot: unknown command 'frobnicate'\nTry 'glot --help'.\n"},
+      {__LINE__, {"help", "frobnicate"}, 2, "", "glot: unknown command 'frobnicate'\nTry 'glot --help'.\n"},
+  });
+  Result r = runTool({"selftest"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("Unicode (Glot): 0x63 0x61 0x74 0x732B 0xFF2F 0xFF2B \n"));
+
+  // The tool's help lists every command; each command has its own.
+  r = runTool({"--help"});
+  EXPECT_EQ(0, r.status);
+  for (const char *cmd : {"show", "check", "format", "printf", "convert", "version", "selftest"}) {
+    SCOPED_TRACE(cmd);
+    EXPECT_NE(std::string::npos, r.out.find(std::string("  glot ") + cmd));
+    Result h = runTool({cmd, "--help"});
+    EXPECT_EQ(0, h.status);
+    EXPECT_EQ(0u, h.out.find(std::string("Usage: glot ") + cmd)) << h.out;
+  }
+}
+
+// Output goes in the locale's code set unless --encoding names one.
+TEST_F(Tool, WritesTheLocaleCodeSet) {
+  Options ascii;
+  ascii.locale = "C";
+  Result r = runTool({"format", "good_de.xlf", "1", "x"}, ascii);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("Gr\x1A\x1A dich, x!\n", r.out);  // the ASCII converter's substitute
+  r = runTool({"format", "--encoding=UTF-8", "good_de.xlf", "1", "x"}, ascii);
+  EXPECT_EQ("Gr\xC3\xBC\xC3\x9F dich, x!\n", r.out);
+}
+
+TEST_F(Tool, UnreadableCatalog) {
+  char path[] = "/tmp/glot_tool_unreadable_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  chmod(path, 0);
+  Options o;
+  o.unprivileged = true;
+  const std::string p = path;
+  Result show = runTool({"show", p}, o);
+  Result check = runTool({"check", p}, o);
+  unlink(path);
+  EXPECT_EQ(1, show.status);
+  EXPECT_EQ("glot: " + p + ": message file not accessible (GT_ERR_FILE_ACCESS, -7997)\n", show.err);
+  EXPECT_EQ(1, check.status);
+  EXPECT_EQ(p + ": the file may not be read (GT_ERR_FILE_ACCESS, -7997)\n", check.err);
+}
