@@ -88,7 +88,10 @@ GT_API int32_t GTClean(void);
  * On success *length receives the units written; a result that exactly
  * fills the capacity is not terminated. On failure *length is unchanged
  * and the destination's first unit is set to 0 (except when the converter
- * cannot be opened, where the direct functions leave it untouched).
+ * cannot be opened, where the direct functions leave it untouched); a
+ * capacity of 0 is never written to. A null source, length or destination
+ * gives GT_ERR_ILLEGAL_ARGUMENT with nothing touched. Converters are kept
+ * per thread and released at thread exit.
  */
 GT_API int32_t GTMultiByteToUCS2(const char *codePage, unsigned short reserved1,
                                  char reserved2, const char *src,
@@ -106,13 +109,19 @@ GT_API int32_t GTUTF8ToMultiByte(const char *codePage, char reserved1,
                                  size_t *length, char *dst);
 
 /* Multibyte character code: a byte value, or first byte * 256 + second
- * byte; 0 means "no character". Both return 0 on any failure. */
+ * byte; 0 means "no character". Both return 0 on any failure.
+ * GTMBCharToUChar reads bits 0 to 15 only. GTUCharToMBChar packs a
+ * three-byte form the same way (first * 65536 + second * 256 + third) and
+ * gives 0 for a form of four bytes or more. */
 GT_API GTUChar GTMBCharToUChar(const char *codePage, int32_t mbChar);
 GT_API int32_t GTUCharToMBChar(const char *codePage, GTUChar uc);
 
 /* ------------------------------------------------------------------ */
 /* Multibyte string functions (results by UCS-2 code unit)             */
 /* ------------------------------------------------------------------ */
+/* Null text or buffer arguments give GT_ERR_ILLEGAL_ARGUMENT (numbers),
+ * null (pointers) or 0 (GTMultiByteStrblen). A scratch allocation failure
+ * gives GT_ERR_NO_MEMORY or null. */
 
 GT_API int32_t GTMultiByteStrcmp(const char *codePage1, const char *text1,
                                  const char *codePage2, const char *text2);
@@ -120,16 +129,21 @@ GT_API int32_t GTMultiByteStricmp(const char *codePage1, const char *text1,
                                   const char *codePage2, const char *text2);
 GT_API size_t GTMultiByteStrblen(const char *text);
 GT_API int64_t GTMultiByteStrclen(const char *codePage, const char *text);
-/* out must hold strlen(text) + 1 bytes. */
+/* out must hold strlen(text) + 1 bytes. A tail that would fill out with no
+ * room for its terminator gives null. */
 GT_API char *GTMultiByteStrrchr(const char *textCodePage, const char *text,
                                 const char *charCodePage, int32_t mbChar,
                                 char *out);
+/* Null also when the tail from the match converts back to more bytes than
+ * the text has (substituted illegal input). */
 GT_API char *GTMultiByteStrstr(const char *codePage1, const char *text,
                                const char *codePage2, const char *sub);
-/* out must hold strlen(src) + 1 bytes. */
+/* out must hold strlen(src) + 1 bytes; a result of exactly that many bytes
+ * is not terminated. */
 GT_API int64_t GTMultiByteStrupr(const char *codePage, const char *src,
                                  size_t *length, char *out);
-/* out must hold strlen(src) + 1 bytes. */
+/* out must hold strlen(src) + 1 bytes; as GTMultiByteStrrchr, a copy that
+ * would leave no room for its terminator gives null. */
 GT_API char *GTMultiByteStrncpy(char *out, const char *codePage,
                                 const char *src, size_t count);
 
@@ -147,6 +161,9 @@ GT_API int32_t GTGetSystemFullLocale(char *buffer);
 GT_API GTUChar GTFirstUChar(const GTUChar *text);
 GT_API GTUChar GTNextUChar(GTUChar *text);
 GT_API int32_t GTFirstChar(const char *codePage, const char *text);
+/* Drops the first character of text and returns the new first one. The
+ * text is left unchanged when that returns 0 or when the rest would not
+ * fit back into the text's own bytes. */
 GT_API int32_t GTNextChar(const char *codePage, char *text);
 
 GT_API size_t GTUCS2strlen(const GTUChar *text);

@@ -62,9 +62,11 @@ GT_API int32_t GTFirstChar(const char *codePage, const char *text) {
   return first == 0 ? 0 : GTUCharToMBChar(codePage, first);
 }
 
-// The caller's text loses its first character only when the rest, converted
-// back, fits in the text's own bytes with its terminator; otherwise the text
-// stays as it was. The result is the second character either way.
+// The caller's text loses its first character only when the second one has
+// a code and the rest, converted back, fits in the text's own bytes with
+// its terminator; otherwise the text stays as it was. The result is the
+// second character's code either way (0 ends a walk, so a text that
+// reports 0 is never shortened).
 GT_API int32_t GTNextChar(const char *codePage, char *text) {
   if (text == nullptr) return 0;
   const size_t size = strlen(text) + 1;
@@ -74,6 +76,7 @@ GT_API int32_t GTNextChar(const char *codePage, char *text) {
   if (GTMultiByteToUCS2(codePage, 0, 0, text, &cap, units.get()) != GT_SUCCESS) return 0;
   if (GTUCS2strlen(units.get()) < 2) return 0;
   int32_t next = GTUCharToMBChar(codePage, units.get()[1]);
+  if (next == 0) return 0;
 
   Scratch<char> bytes(size);
   if (!bytes) return next;
