@@ -2,11 +2,12 @@
 //
 // The conversion specification is turned back into a printf format and
 // the platform's snprintf renders the whole text (digits, rounding, sign,
-// fill); the bytes are then widened to UCS-2 units. Ordinary renderings
-// fit a stack buffer. A longer one (1e308 has 309 integer digits; widths
-// and precisions go up to INT_MAX) is measured first and, when it fits
-// the output, rendered straight into the output's memory and widened in
-// place, so no size needs the heap and nothing lands past the room.
+// fill); the bytes are then widened to UCS-2 units. Ordinary renderings,
+// every double at the default precision included, fit a stack buffer. A
+// longer one (widths and precisions go up to INT_MAX) is measured first
+// and, when it fits the output, rendered straight into the output's
+// memory and widened in place, so no size needs the heap and nothing
+// lands past the room.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -18,7 +19,8 @@
 namespace {
 
 constexpr size_t kFormatMax = 32;  // "%-0#+ " + 10 width digits + "." + 10 digits + "Lf"
-constexpr size_t kTextMax = 300;   // ordinary renderings, terminator included
+constexpr size_t kTextMax = 512;   // ordinary renderings (any double at the
+                                   // default precision), terminator included
 
 // Fraction digits past which the exact decimal expansion of every finite
 // value is zero: the smallest subnormal is 2^(MIN_EXP - MANT_DIG). The
@@ -45,7 +47,17 @@ FloatArg readArg(const void *value, int32_t flags) {
 
 bool isFinite(const FloatArg &v) { return v.isLong ? std::isfinite(v.ld) : std::isfinite(v.d); }
 
-char *putDecimal(char *p, int32_t n) { return p + snprintf(p, 12, "%d", n); }
+// Writes the decimal digits of n (0 or more) and returns the end.
+char *putDecimal(char *p, int32_t n) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0) *p++ = digits[--count];
+  return p;
+}
 
 // "%[-][0][#][+][ ][width][.precision][L]f"; a negative width or
 // precision is left out.

@@ -127,9 +127,9 @@ TEST(FormatDouble, LongDoubleMatchesPrintfAtItsOwnPrecision) {
   EXPECT_EQ(u"0.33333333333333331483", d.text);
 }
 
-// Texts past the ordinary 300 characters come out whole: long integer
-// parts, wide fields and deep precisions, also past the exact digits of
-// the type, where only zeros follow.
+// Long texts come out whole: long integer parts, wide fields and deep
+// precisions, also past the exact digits of the type, where only zeros
+// follow.
 TEST(FormatDouble, LongRenderingsAreCompleteAndExact) {
   struct Case {
     int line;
@@ -141,9 +141,12 @@ TEST(FormatDouble, LongRenderingsAreCompleteAndExact) {
       {__LINE__, DBL_MAX, -1, -1, 0},
       {__LINE__, -DBL_MAX, -1, -1, FL_PLUS},
       {__LINE__, 1e292, -1, 6, 0},
-      {__LINE__, 1.0, 299, -1, 0},
+      {__LINE__, -DBL_MAX, -1, 200, 0},  // 511 characters
+      {__LINE__, -DBL_MAX, -1, 201, 0},
       {__LINE__, 1.0, 300, -1, 0},
-      {__LINE__, -1.5, 301, 2, FL_ZERO},
+      {__LINE__, 1.0, 511, -1, 0},
+      {__LINE__, 1.0, 512, -1, 0},
+      {__LINE__, -1.5, 513, 2, FL_ZERO},
       {__LINE__, -1.5, 4000, 2, FL_LEFT},
       {__LINE__, INFINITY, 500, -1, FL_ZERO},
       {__LINE__, NAN, 500, -1, FL_LEFT},
