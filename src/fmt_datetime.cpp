@@ -138,11 +138,9 @@ int32_t _formatDateTime(const unsigned short *year, const unsigned short *month,
                                             minute_tag_o, minute,       minute_tag_c, second_tag_o,
                                             second,       second_tag_c, time_tag_c};
   unsigned short *p = result;
-  if (kind == FT_DT || kind == FT_D)
-    p = tags ? appendAll(p, dateTags) : appendAll(p, datePlain);
+  if (kind == FT_DT || kind == FT_D) p = tags ? appendAll(p, dateTags) : appendAll(p, datePlain);
   if (kind == FT_DT) p = append(p, ucs2_space);
-  if (kind == FT_DT || kind == FT_T)
-    p = tags ? appendAll(p, timeTags) : appendAll(p, timePlain);
+  if (kind == FT_DT || kind == FT_T) p = tags ? appendAll(p, timeTags) : appendAll(p, timePlain);
   *p = 0;
   return GT_SUCCESS;
 }

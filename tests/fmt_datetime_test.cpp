@@ -35,8 +35,8 @@ Outcome callDT(const char *name, const char *text, int32_t flags, size_t room = 
   void *slot[2] = {const_cast<char *>(text), nullptr};
   size_t remaining = room;
   Outcome o;
-  o.rc = formatDateTime(name, width, precision, flags, nullptr, nullptr, slot, &remaining,
-                        buf.data());
+  o.rc =
+      formatDateTime(name, width, precision, flags, nullptr, nullptr, slot, &remaining, buf.data());
   o.remaining = remaining;
   if (o.rc == GT_SUCCESS && remaining <= room) o.text = Utf8(U16(buf.data(), remaining));
   auto canary = [](GTUChar u) { return u == kCanary; };
@@ -83,7 +83,8 @@ TEST(FormatDateTime, RendersSecondsAndDateTimeTexts) {
        "<time><hour>23</hour><minute>59</minute><second>59</second></time>"},
       {__LINE__, "T", "3661", FL_TAGS,
        "<time><hour>1</hour><minute>1</minute><second>1</second></time>"},
-      {__LINE__, "D", "3661", FL_TAGS, "<date><year>1970</year><month>1</month><day>1</day></date>"},
+      {__LINE__, "D", "3661", FL_TAGS,
+       "<date><year>1970</year><month>1</month><day>1</day></date>"},
       {__LINE__, "DT", "2006-03-15'T10:20:30Z", 0, "03/15/2006 10:20:30"},
       {__LINE__, "D", "2006-03-15'T10:20:30Z", 0, "03/15/2006"},
       {__LINE__, "T", "2006-03-15'T10:20:30Z", 0, "10:20:30"},
@@ -268,12 +269,12 @@ TEST(DateTimeParts, NumDaysInMonthCountsEveryFourthYearAsLeap) {
     int year;
     int days;
   } cases[] = {
-      {__LINE__, 1, 2001, 31},  {__LINE__, 2, 2001, 28}, {__LINE__, 2, 2004, 29},
-      {__LINE__, 2, 2000, 29},  {__LINE__, 2, 2100, 29}, {__LINE__, 2, 1900, 29},
-      {__LINE__, 3, 2001, 31},  {__LINE__, 4, 2001, 30}, {__LINE__, 5, 2001, 31},
-      {__LINE__, 6, 2001, 30},  {__LINE__, 7, 2001, 31}, {__LINE__, 8, 2001, 31},
+      {__LINE__, 1, 2001, 31},  {__LINE__, 2, 2001, 28},  {__LINE__, 2, 2004, 29},
+      {__LINE__, 2, 2000, 29},  {__LINE__, 2, 2100, 29},  {__LINE__, 2, 1900, 29},
+      {__LINE__, 3, 2001, 31},  {__LINE__, 4, 2001, 30},  {__LINE__, 5, 2001, 31},
+      {__LINE__, 6, 2001, 30},  {__LINE__, 7, 2001, 31},  {__LINE__, 8, 2001, 31},
       {__LINE__, 9, 2001, 30},  {__LINE__, 10, 2001, 31}, {__LINE__, 11, 2001, 30},
-      {__LINE__, 12, 2001, 31}, {__LINE__, 0, 2004, 0},  {__LINE__, 13, 2004, 0},
+      {__LINE__, 12, 2001, 31}, {__LINE__, 0, 2004, 0},   {__LINE__, 13, 2004, 0},
       {__LINE__, -1, 2004, 0},
   };
   for (const Case &c : cases) {
@@ -283,8 +284,8 @@ TEST(DateTimeParts, NumDaysInMonthCountsEveryFourthYearAsLeap) {
 }
 
 TEST(DateTimeParts, LayoutTakesThePartTextsAsTheyAre) {
-  const unsigned short *y = W(u"2006"), *mo = W(u"3"), *d = W(u"15"), *h = W(u"7"),
-                       *mi = W(u"05"), *s = W(u"0");
+  const unsigned short *y = W(u"2006"), *mo = W(u"3"), *d = W(u"15"), *h = W(u"7"), *mi = W(u"05"),
+                       *s = W(u"0");
   unsigned short result[kDateTimeUnits];
   struct Case {
     int line;
@@ -319,6 +320,37 @@ TEST(DateTimeParts, ParsersCanBeCalledOnTheirOwn) {
             secondDateTime(nullptr, "2006-03-15'T10:20:30Z", false, FT_DT, result));
   EXPECT_EQ(GT_ERR_BAD_ARGUMENT,
             secondDateTime(nullptr, "100000000000000000000", false, FT_DT, result));
+}
+
+// Through the engine, with and without markup.
+TEST(FormatDateTimeEndToEnd, RendersInsideAFormat) {
+  Library lib;
+  ASSERT_EQ(GT_SUCCESS, lib.rc);
+  GTUChar out[300];
+  size_t length = 300;
+  ASSERT_EQ(GT_SUCCESS, GTFormatString(nullptr, true, &length, out, "at %DT[1]; %T[2]",
+                                       "2006-03-15'T10:20:30Z", "3661"));
+  EXPECT_EQ(std::string("at ") + kIsoTagged +
+                "; <time><hour>1</hour><minute>1</minute><second>1</second></time>",
+            Utf8(out));
+  EXPECT_EQ(GTUCS2strlen(out), length);
+
+  length = 300;
+  ASSERT_EQ(GT_SUCCESS, GTFormatString(nullptr, false, &length, out, "%-30D[2] %DT[1]",
+                                       static_cast<const char *>(nullptr), "951782400"));
+  EXPECT_EQ("2/29/2000 1/1/1970 0:0:0", Utf8(out));
+
+  // A bad text ends the formatting: empty output, length 0.
+  length = 300;
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, GTFormatString(nullptr, true, &length, out, "x %DT[1] y", "12a"));
+  EXPECT_EQ(0u, length);
+  EXPECT_EQ(0, out[0]);
+
+  // Too small: the engine reports the length of the whole text.
+  length = 10;
+  EXPECT_EQ(GT_ERR_BUFFER_TOO_SMALL,
+            GTFormatString(nullptr, false, &length, out, "on %DT[1].", "0"));
+  EXPECT_EQ(18u, length);
 }
 
 }  // namespace

@@ -34,9 +34,8 @@ int32_t failingEncoder(const void *, int32_t, size_t *, GTUChar *) {
 // Calls a formatter as the output builder does: the slot points at
 // `value` (the string itself, or a value of the size the flags say), the
 // buffer has exactly `room` units followed by canaries.
-Outcome call(GTFormatFn fn, const char *name, int32_t flags, const void *value,
-             size_t room = 4096, int32_t width = -1, int32_t precision = -1,
-             GTEncodeFn encoder = nullptr) {
+Outcome call(GTFormatFn fn, const char *name, int32_t flags, const void *value, size_t room = 4096,
+             int32_t width = -1, int32_t precision = -1, GTEncodeFn encoder = nullptr) {
   std::vector<GTUChar> buf(room + kCanaryUnits, kCanary);
   void *slot[2] = {const_cast<void *>(value), nullptr};
   size_t remaining = room;
@@ -143,8 +142,8 @@ TEST(FormatDN, RendersLongNamesInFull) {
     size_t components;
     size_t unitsEach;
   } cases[] = {
-      {__LINE__, 48, 4}, {__LINE__, 49, 1}, {__LINE__, 300, 3}, {__LINE__, 1, 5000},
-      {__LINE__, 20000, 1},
+      {__LINE__, 48, 4},   {__LINE__, 49, 1},    {__LINE__, 300, 3},
+      {__LINE__, 1, 5000}, {__LINE__, 20000, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -214,8 +213,8 @@ TEST(FormatDN, ReportsTheLengthItNeedsWhenTheRoomIsShort) {
 
 // Width, precision, the other flags and the encoder change nothing here.
 TEST(FormatterInputs, OnlyTagsAndSizeModifiersCount) {
-  const int32_t noise = FL_LEFT | FL_PLUS | FL_SPACE | FL_ALT | FL_ZERO | FL_ENCODE | FL_LONG |
-                        FL_LONGDBL;
+  const int32_t noise =
+      FL_LEFT | FL_PLUS | FL_SPACE | FL_ALT | FL_ZERO | FL_ENCODE | FL_LONG | FL_LONGDBL;
   Outcome o = call(formatDN, "DNS", noise | FL_TAGS, W(u"a.b"), 100, 20, 1, failingEncoder);
   ASSERT_EQ(GT_SUCCESS, o.rc);
   EXPECT_EQ(u"<DN>b/a</DN>", o.text);
@@ -324,7 +323,10 @@ TEST_F(FormatError, CopiesTheTextUnchanged) {
       {__LINE__, "", FL_TAGS, u"<error></error>"},
       {__LINE__, nullptr, 0, u""},
       {__LINE__, "-7999", 0, u"-7999"},  // numbers are not looked up
-      {__LINE__, "Datei gr\xc3\xb6\xc3\x9f" "er", 0, u"Datei gr\u00f6\u00dfer"},
+      {__LINE__,
+       "Datei gr\xc3\xb6\xc3\x9f"
+       "er",
+       0, u"Datei gr\u00f6\u00dfer"},
       {__LINE__, "\xe6\x9d\xb1\xe4\xba\xac", FL_TAGS, u"<error>\u6771\u4eac</error>"},
       {__LINE__, "\xf0\x9f\x98\x80!", 0, u"\U0001F600!"},
   };
@@ -346,8 +348,11 @@ TEST_F(FormatError, ReportsUnitsNotBytesWhenTheRoomIsShort) {
   } cases[] = {
       {__LINE__, "disk full", 0, 9},
       {__LINE__, "disk full", FL_TAGS, 24},
-      {__LINE__, "gr\xc3\xb6\xc3\x9f" "er", 0, 6},  // 8 bytes, 6 units
-      {__LINE__, "\xf0\x9f\x98\x80", FL_TAGS, 17},   // 4 bytes, a surrogate pair
+      {__LINE__,
+       "gr\xc3\xb6\xc3\x9f"
+       "er",
+       0, 6},                                       // 8 bytes, 6 units
+      {__LINE__, "\xf0\x9f\x98\x80", FL_TAGS, 17},  // 4 bytes, a surrogate pair
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -405,6 +410,44 @@ TEST(FormatIP, ConsumesItsArgumentAndWritesNothing) {
       }
     }
   }
+}
+
+// ----------------------------------------------------------- end to end
+
+TEST(FormattersEndToEnd, RenderInsideAFormat) {
+  Library lib;
+  ASSERT_EQ(GT_SUCCESS, lib.rc);
+  GTUChar out[300];
+  size_t length = 300;
+  ASSERT_EQ(GT_SUCCESS,
+            GTFormatString(nullptr, true, &length, out, "%DNS[1] %EID[2] %hEID[3] %E[4] a%IP[5]b",
+                           W(u"CN=admin,OU=dept,O=hq"), 0x1A2Bu, 0x12345, "disk full", "10.0.0.1"));
+  EXPECT_EQ(
+      "<DN>hq/dept/admin</DN> <EID>0X00001A2B</EID> <EID>0X00002345</EID> "
+      "<error>disk full</error> ab",
+      Utf8(out));
+  EXPECT_EQ(GTUCS2strlen(out), length);
+
+  // Width and the other flags change nothing; plain mode has no tags.
+  length = 300;
+  ASSERT_EQ(GT_SUCCESS, GTFormatString(nullptr, false, &length, out, "%-20DND[1]|%#08!EID[2]|%E[3]",
+                                       W(u"hq/dept/admin"), 0xFFFFFFFF00000010ull,
+                                       static_cast<const char *>(nullptr)));
+  EXPECT_EQ("admin.dept.hq|0X00000010|", Utf8(out));
+
+  // A name far beyond 255 units and 48 components, in full.
+  std::u16string name;
+  for (int i = 0; i < 100; ++i) name += (i ? u"." : u"") + Wide("part" + std::to_string(i));
+  std::vector<GTUChar> big(name.size() + 20);
+  length = big.size();
+  ASSERT_EQ(GT_SUCCESS, GTFormatString(nullptr, true, &length, big.data(), "%DND[1]",
+                                       reinterpret_cast<const GTUChar *>(name.c_str())));
+  EXPECT_EQ(u"<DN>" + name + u"</DN>", U16(big.data()));
+
+  // Too small: the engine reports the length of the whole text.
+  length = 5;
+  EXPECT_EQ(GT_ERR_BUFFER_TOO_SMALL, GTFormatString(nullptr, true, &length, out, "id %EID[1]", 1u));
+  EXPECT_EQ(24u, length);
 }
 
 }  // namespace
