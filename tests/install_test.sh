@@ -1,0 +1,73 @@
+#!/bin/sh
+# Installs a build into a temporary prefix, checks what lands there, and
+# builds and runs the example programs against the installed package:
+# once through pkg-config, once through find_package(glot). Works offline
+# and uses none of the build's own compile flags.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR [CC [CXX]]
+set -eu
+build=$1
+src=$2
+cc=${3:-cc}
+cxx=${4:-c++}
+tmp=$(mktemp -d /tmp/glot_install_XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+catalog=$src/examples/catalog/demo_de.xlf
+
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+# No flags of the surrounding build may leak into the client builds.
+unset CFLAGS CXXFLAGS LDFLAGS CPPFLAGS PKG_CONFIG_PATH CMAKE_PREFIX_PATH
+
+cmake --install "$build" --prefix "$prefix" > "$tmp/install.log" || fail "cmake --install failed"
+
+pc=$(find "$prefix" -name glot.pc)
+[ -n "$pc" ] || fail "no glot.pc installed"
+libdir=$(dirname "$(dirname "$pc")")
+for f in include/glot.h; do
+  [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+for f in libglot.so libglot.so.1 libglot.so.1.0.0 libzed.so.1 cmake/glot/glotConfig.cmake \
+         cmake/glot/glotConfigVersion.cmake cmake/glot/glotTargets.cmake; do
+  [ -e "$libdir/$f" ] || fail "$libdir/$f is not installed"
+done
+[ -L "$libdir/libglot.so" ] && [ -L "$libdir/libglot.so.1" ] || fail "the SONAME links are missing"
+if find "$prefix" -name zed_testctl.h | grep -q .; then fail "zed_testctl.h is installed"; fi
+if find "$prefix" -name 'zed.h' | grep -q .; then fail "zed.h is installed"; fi
+if find "$prefix" -name '*internal*' | grep -q .; then fail "an internal archive is installed"; fi
+
+# The tool runs from the prefix without help (its RPATH finds the library).
+if [ -x "$build/tools/glot/glot" ]; then
+  [ -f "$prefix/share/man/man1/glot.1" ] || fail "the man page is not installed"
+  out=$(env -u LD_LIBRARY_PATH "$prefix/bin/glot" check "$catalog") || fail "installed glot: $out"
+  [ "$out" = "$catalog: OK" ] || fail "installed glot printed: $out"
+fi
+
+expect() {  # program output-file: the example programs' known lines
+  "$@" > "$tmp/out" || fail "$* failed"
+  grep -q "In Posteingang warten 3 neue Nachrichten.\|In Inbox warten 3 neue Nachrichten." "$tmp/out" ||
+    grep -q "&lt;draft&gt;" "$tmp/out" || { cat "$tmp/out" >&2; fail "$1 printed the wrong text"; }
+}
+
+# 1. pkg-config
+export PKG_CONFIG_PATH="$libdir/pkgconfig"
+[ "$(pkg-config --modversion glot)" = "1.0.0" ] || fail "pkg-config does not report 1.0.0"
+# shellcheck disable=SC2046
+"$cc" -std=c99 $(pkg-config --cflags glot) -o "$tmp/walk_pc" "$src/examples/walkthrough.c" \
+  $(pkg-config --libs glot) || fail "building walkthrough.c through pkg-config failed"
+# shellcheck disable=SC2046
+"$cxx" -std=c++17 $(pkg-config --cflags glot) -o "$tmp/markup_pc" "$src/examples/markup.cpp" \
+  $(pkg-config --libs glot) || fail "building markup.cpp through pkg-config failed"
+LD_LIBRARY_PATH=$libdir expect "$tmp/walk_pc" "$catalog"
+LD_LIBRARY_PATH=$libdir expect "$tmp/markup_pc" "$catalog"
+unset PKG_CONFIG_PATH
+
+# 2. find_package(glot)
+cmake -S "$src/examples" -B "$tmp/fp" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" > "$tmp/fp.log" 2>&1 ||
+  { cat "$tmp/fp.log" >&2; fail "configuring examples/ with find_package failed"; }
+cmake --build "$tmp/fp" > "$tmp/fp-build.log" 2>&1 ||
+  { cat "$tmp/fp-build.log" >&2; fail "building examples/ with find_package failed"; }
+expect "$tmp/fp/example_walkthrough" "$catalog"
+expect "$tmp/fp/example_markup" "$catalog"
+echo "install_test: installed under a temporary prefix; examples built and ran through pkg-config and find_package"
