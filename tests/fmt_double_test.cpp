@@ -240,3 +240,23 @@ TEST(FormatDouble, MissingSlotIsABadArgument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatDouble, ThroughGTFormatString) {
+  gtest_support::Library lib;
+  ASSERT_EQ(GT_SUCCESS, lib.rc);
+  std::vector<GTUChar> out(400);
+  size_t length = out.size();
+  int32_t rc = GTFormatString(nullptr, false, &length, out.data(), "%.2f[1] %Lf[2] %-6.1f[3]|",
+                              2.0 / 3.0, 1.5L, 3.75);
+  ASSERT_EQ(GT_SUCCESS, rc);
+  EXPECT_EQ(u"0.67 1.500000 3.8   |", gtest_support::U16(out.data(), length));
+
+  length = out.size();
+  rc = GTFormatString(nullptr, false, &length, out.data(), "%f[1]", DBL_MAX);
+  ASSERT_EQ(GT_SUCCESS, rc);
+  EXPECT_EQ(Wide(printfText(DBL_MAX, 0, -1, -1)), gtest_support::U16(out.data(), length));
+}
+
+}  // namespace

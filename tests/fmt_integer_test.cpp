@@ -323,3 +323,27 @@ TEST(IntegerFormatters, MissingSlotIsABadArgument) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the engine: sizes follow the modifiers, "*" takes its argument.
+TEST(IntegerForms, ThroughGTFormatString) {
+  gtest_support::Library lib;
+  ASSERT_EQ(GT_SUCCESS, lib.rc);
+  GTUChar out[128];
+  size_t length = 128;
+  int32_t rc = GTFormatString(nullptr, false, &length, out,
+                              "%5d[1]|%-6x[2]|%!u[3]|%hd[4]|%l[5]|%#o[6]|%*d[7]|%.2d[8]", 42,
+                              255u, UINT64_MAX, 0xFFFF, INT64_MIN, 8u, -5, 42, 12345);
+  ASSERT_EQ(GT_SUCCESS, rc);
+  EXPECT_EQ(Wide("   42|ff    |18446744073709551615|-1|-9223372036854775808|010|42|12000"),
+            gtest_support::U16(out, length));
+
+  // A "*" width of INT_MAX is counted, not written.
+  length = 16;
+  rc = GTFormatString(nullptr, false, &length, out, "%*d[1]!", INT_MAX, 7);
+  EXPECT_EQ(GT_ERR_BUFFER_TOO_SMALL, rc);
+  EXPECT_EQ(static_cast<size_t>(INT_MAX) + 1, length);
+}
+
+}  // namespace

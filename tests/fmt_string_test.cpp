@@ -38,7 +38,8 @@ int32_t ltEncoder(const void *data, int32_t type, size_t *length, GTUChar *out) 
   lastCall.data = dataOf(data, type);
   lastCall.room = *length;
   std::u16string encoded;
-  for (char16_t u : lastCall.data) encoded += u == u'<' ? std::u16string(u"&lt;") : std::u16string(1, u);
+  for (char16_t u : lastCall.data)
+    encoded += u == u'<' ? std::u16string(u"&lt;") : std::u16string(1, u);
   if (encoded.size() > *length) {
     *length = encoded.size();
     return GT_ERR_BUFFER_TOO_SMALL;
@@ -383,6 +384,45 @@ TEST_F(FormatUTF8Str, AllocationFailureAtEveryPoint) {
   ZEDTest_Fail(ZEDTEST_MALLOC, 0, 0, 0);
   callS("hello", -1, -1, 0);
   EXPECT_EQ(1u, ZEDTest_Calls(ZEDTEST_MALLOC));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StringForms, ThroughGTFormatString) {
+  Library lib;
+  ASSERT_EQ(GT_SUCCESS, lib.rc);
+  GTUChar out[64];
+  size_t length = 64;
+  int32_t rc =
+      GTFormatString(nullptr, false, &length, out, "%s[1]/%U[2]/%c[3]/%lc[4]/%5.2s[5]/%c[6]",
+                     "h\xC3\xA9", u"w\u00F6rld", 'x', 0x263A, "abc", 0xE9);
+  ASSERT_EQ(GT_SUCCESS, rc);
+  EXPECT_EQ(u"h\u00E9/w\u00F6rld/x/\u263A/   ab/\u00E9", gtest_support::U16(out, length));
+}
+
+// Values between %N and %O go through the table's encoder; a precision
+// keeps part of an encoding that is longer than the buffer.
+TEST(StringForms, EncodedRegionsThroughGTFormatStringWithPassThru) {
+  Library lib;
+  ASSERT_EQ(GT_SUCCESS, lib.rc);
+  formTable *table = nullptr;
+  ASSERT_EQ(GT_SUCCESS, GTGetBuiltInFormTable(GT_FORMTABLE_COPY, &table));
+  table->encoder = GTEncodeXMLText;
+  GTUChar out[64];
+  size_t length = 64;
+  int32_t rc = GTFormatStringWithPassThru(nullptr, false, table, nullptr, &length, out,
+                                          "%N[1]%s[2]%c[3]%O[4] %s[5]", "a<b", '&', "c<d");
+  EXPECT_EQ(GT_SUCCESS, rc);
+  EXPECT_EQ(u"a&lt;b&amp; c<d", gtest_support::U16(out, length));
+
+  length = 10;
+  rc = GTFormatStringWithPassThru(nullptr, false, table, nullptr, &length, out,
+                                  "%N[1]%.5s[2]%O[3]", "<<<<<<<<");
+  EXPECT_EQ(GT_SUCCESS, rc);
+  EXPECT_EQ(u"&lt;&", gtest_support::U16(out, length));
+  EXPECT_EQ(GT_SUCCESS, GTFreeFormTable(table));
 }
 
 }  // namespace
