@@ -88,9 +88,9 @@ inline int32_t errFmt(const char *, int32_t, int32_t, int32_t, GTEncodeFn, void 
   return *static_cast<const int32_t *>(slot[0]);
 }
 
-// "liar": breaks the contract, filling its whole room (no unit left for
+// "greedy": breaks the contract, filling its whole room (no unit left for
 // the terminator) and reporting success.
-inline int32_t liarFmt(const char *, int32_t, int32_t, int32_t, GTEncodeFn, void *, void **,
+inline int32_t greedyFmt(const char *, int32_t, int32_t, int32_t, GTEncodeFn, void *, void **,
                        size_t *remaining, GTUChar *out) {
   for (size_t i = 0; i < *remaining; ++i) out[i] = 'L';
   return GT_SUCCESS;
@@ -126,7 +126,7 @@ inline int32_t recordFmt(const char *name, int32_t width, int32_t precision, int
   if (n == "rc")
     c.bits = (flags & FL_LONG) ? *static_cast<const uint16_t *>(slot[0])
                                : *static_cast<const uint8_t *>(slot[0]);
-  else if (n == "ri" || n == "ru" || n == "r2")
+  else if (n == "ri" || n == "ru" || n == "r2" || n == "rh")
     c.bits = (flags & FL_SHORT)   ? *static_cast<const uint16_t *>(slot[0])
              : (flags & FL_INT64) ? *static_cast<const uint64_t *>(slot[0])
                                   : *static_cast<const uint32_t *>(slot[0]);
@@ -163,7 +163,7 @@ inline const GTFormatter kForms[] = {
     {"num", 0, 1, kInt, numFmt},
     {"two", 0, 2, kIntUtf8, twoFmt},
     {"err", 0, 1, kInt, errFmt},
-    {"liar", 0, 0, kNone, liarFmt},
+    {"greedy", 0, 0, kNone, greedyFmt},
     {"enc", 0, 1, kUtf8, encFmt},
     {"rc", 0, 1, kChar, recordFmt},
     {"rs", 0, 1, kUtf8, recordFmt},
