@@ -453,7 +453,20 @@ GT_API int32_t GTDescribeFormat(const char *format, formTable *table,
  * data (&lt; &gt; &amp;), XML attribute values (also &quot; &apos;) and
  * JSON string contents (quote, backslash and control characters). They
  * write nothing past *length units and report the units needed with a
- * non-zero result when the room is too small. */
+ * non-zero result when the room is too small.
+ *  - Success: GT_SUCCESS, *length = units written (no terminator).
+ *  - Too small: GT_ERR_BUFFER_TOO_SMALL, *length = units the whole value
+ *    needs; what was written is a prefix of whole escapes.
+ *  - A null data pointer, a null out with room, or an unknown type:
+ *    GT_ERR_BAD_ARGUMENT with *length 0 and nothing written.
+ *  - A narrow character (GT_ENC_CHAR) is its unsigned byte, i.e. Latin-1.
+ *  - XML: the controls other than tab, LF and CR, U+FFFE, U+FFFF and an
+ *    unpaired surrogate cannot appear in a document and become U+FFFD;
+ *    in attribute values tab, LF and CR are written as &#9; &#10; &#13;
+ *    so that a parser keeps them.
+ *  - JSON: the controls below U+0020 are escaped (\n, \u001f, ...), and
+ *    so is an unpaired surrogate (\udc00), so the result is always valid
+ *    string content; paired surrogates and everything else are copied. */
 GT_API int32_t GTEncodeXMLText(const void *data, int32_t type, size_t *length,
                                GTUChar *out);
 GT_API int32_t GTEncodeXMLAttr(const void *data, int32_t type, size_t *length,
