@@ -30,16 +30,27 @@ const ElmtMapRow elmtMapTable[] = {
     {nullptr, EL_NONE, -1},
 };
 
+namespace {
+
+// strcmp(a, b) == 0 for the short names of tags and attributes, without a
+// library call: the lookups run for every tag and attribute of both passes.
+inline bool sameName(const char *a, const char *b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+}  // namespace
+
 void mapElmtName(const char *name, ElementID *id, int32_t *depth) {
   const ElmtMapRow *row = elmtMapTable;
-  while (row->name != nullptr && strcmp(row->name, name) != 0) ++row;
+  while (row->name != nullptr && !sameName(row->name, name)) ++row;
   *id = row->id;
   *depth = row->depth;
 }
 
 const char *getAttrValue(const XML_Char **attrs, const char *name) {
   for (; attrs[0] != nullptr; attrs += 2)
-    if (strcmp(attrs[0], name) == 0) return attrs[1];
+    if (sameName(attrs[0], name)) return attrs[1];
   return nullptr;
 }
 
@@ -60,8 +71,10 @@ char unescape(char c) {
 }  // namespace
 
 void handleEscape(char *text) {
-  const char *r = text;
-  char *w = text;
+  char *first = strchr(text, '\\');  // most texts have none
+  if (first == nullptr) return;
+  const char *r = first;
+  char *w = first;
   while (*r != '\0') {
     char e = r[0] == '\\' ? unescape(r[1]) : 0;
     if (e != 0) {
@@ -122,8 +135,8 @@ void vpassFail(int32_t *error, XML_Parser parser, CheckSink *sink, int32_t code,
                uint32_t msgNum, const char *fmt, va_list ap) {
   if (*error != 0) return;
   *error = code;
-  if (parser != nullptr) XML_StopParser(parser, XML_FALSE);
   vrecord(sink, parser, code, msgNum, fmt, ap);
+  if (parser != nullptr) XML_StopParser(parser, XML_FALSE);
 }
 
 }  // namespace

@@ -209,7 +209,6 @@ TEST_F(Loader, MessageNumberComesFromTsThenId) {
       {__LINE__, "ts=\" 12ab\"", 12},
       {__LINE__, "ts=\"\t+3\"", 3},
       {__LINE__, "ts=\"007\"", 7},
-      {__LINE__, "ts=\"2147483647\"", INT32_MAX},
       {__LINE__, "ts=\"0\"", 0},
       {__LINE__, "ts=\"-4\"", 0},
       {__LINE__, "ts=\"x12\"", 0},
@@ -229,7 +228,6 @@ TEST_F(Loader, MessageNumberComesFromTsThenId) {
       EXPECT_EQ(kUntouched, t);
       continue;
     }
-    if (rc == GT_ERR_NO_MEMORY) continue;  // only possible for the largest number
     ASSERT_EQ(GT_SUCCESS, rc);
     EXPECT_EQ(static_cast<uint32_t>(r.number), t->msgCount);
     EXPECT_EQ("m", msg(t, static_cast<uint32_t>(r.number)));

@@ -1,0 +1,174 @@
+// Loading a catalog of 10,000 messages (about 1.2 MB, with placeholders)
+// against one bare Expat pass over the same bytes held in memory, and
+// message lookup with 1 and 16 registered tables.
+//
+// The figure is the ratio of the two MB/s rates: the loader parses the
+// file twice, so 0.5 is its ceiling.
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "glot.h"
+
+namespace {
+
+// A catalog whose messages average about 110 bytes of file each.
+std::string catalog() {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\">\n"
+      "<file source-language=\"en-US\" product-name=\"bench\" product-version=\"1.0\">\n"
+      "<header/>\n<body>\n";
+  for (int i = 1; i <= 10000; ++i) {
+    s += "<trans-unit ts=\"" + std::to_string(i) + "\"><source>File <x ts=\"%s\" id=\"1\"/> " +
+         "could not be opened: error <x ts=\"%d\" id=\"2\"/>.</source></trans-unit>\n";
+  }
+  return s + "</body>\n</file>\n</xliff>\n";
+}
+
+struct Catalog {
+  std::string bytes = catalog();
+  std::string path;
+  Catalog() {
+    char tmpl[] = "/tmp/glot_bench_XXXXXX";
+    int fd = mkstemp(tmpl);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      abort();
+    close(fd);
+    path = tmpl;
+  }
+  ~Catalog() { unlink(path.c_str()); }
+};
+
+Catalog &theCatalog() {
+  static Catalog c;
+  return c;
+}
+
+void BM_ExpatBarePass(benchmark::State &state) {
+  const std::string &bytes = theCatalog().bytes;
+  for (auto _ : state) {
+    XML_Parser p = XML_ParserCreate(nullptr);
+    if (XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_ERROR)
+      state.SkipWithError("parse failed");
+    XML_ParserFree(p);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ExpatBarePass)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndFree(benchmark::State &state) {
+  GTInit();
+  const Catalog &c = theCatalog();
+  for (auto _ : state) {
+    MessageTable *t = nullptr;
+    if (GTLoadMessages(c.path.c_str(), &t) != GT_SUCCESS) state.SkipWithError("load failed");
+    GTFreeMessages(t);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+  GTClean();
+}
+BENCHMARK(BM_LoadAndFree)->Unit(benchmark::kMillisecond);
+
+// Both sides in turn within each iteration, so that a change in the load
+// of a shared machine slows them alike; the counters are the figure.
+void BM_LoadVsBareExpat(benchmark::State &state) {
+  GTInit();
+  const Catalog &c = theCatalog();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration bare{}, load{};
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    XML_Parser p = XML_ParserCreate(nullptr);
+    XML_Parse(p, c.bytes.data(), static_cast<int>(c.bytes.size()), 1);
+    XML_ParserFree(p);
+    Clock::time_point t1 = Clock::now();
+    MessageTable *t = nullptr;
+    if (GTLoadMessages(c.path.c_str(), &t) != GT_SUCCESS) state.SkipWithError("load failed");
+    GTFreeMessages(t);
+    Clock::time_point t2 = Clock::now();
+    bare += t1 - t0;
+    load += t2 - t1;
+  }
+  double mb = static_cast<double>(state.iterations() * c.bytes.size()) / 1e6;
+  double bareS = std::chrono::duration<double>(bare).count();
+  double loadS = std::chrono::duration<double>(load).count();
+  state.counters["bare_MBps"] = mb / bareS;
+  state.counters["load_MBps"] = mb / loadS;
+  state.counters["ratio"] = bareS / loadS;
+  GTClean();
+}
+BENCHMARK(BM_LoadVsBareExpat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Message lookup with `tables` registered tables, asking the oldest (the
+// last one the newest-first search reaches).
+void BM_GetMessage(benchmark::State &state) {
+  GTInit();
+  const Catalog &c = theCatalog();
+  std::vector<MessageTable *> tables(static_cast<size_t>(state.range(0)));
+  for (MessageTable *&t : tables) GTLoadMessages(c.path.c_str(), &t);
+  uint32_t n = 1;
+  for (auto _ : state) {
+    char *m = nullptr;
+    GTGetMessage(tables.front(), n, &m);
+    benchmark::DoNotOptimize(m);
+    n = n == 10000 ? 1 : n + 1;
+  }
+  for (MessageTable *t : tables) GTFreeMessages(t);
+  GTClean();
+}
+BENCHMARK(BM_GetMessage)->Arg(1)->Arg(16);
+
+// Prints the ratio of the loader's rate to the bare pass's after the run,
+// from the medians when the runs are repeated.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &r : runs) {
+      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.error_occurred || !(median || r.run_type == Run::RT_Iteration)) continue;
+      auto q = r.counters.find("ratio");
+      if (q != r.counters.end()) paired = q->second;
+      auto c = r.counters.find("bytes_per_second");
+      if (c == r.counters.end()) continue;
+      const std::string &fn = r.run_name.function_name;
+      if (fn == "BM_ExpatBarePass") bare = c->second;
+      if (fn == "BM_LoadAndFree") load = c->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (bare > 0 && load > 0)
+      printf("load/bare-expat ratio: %.3f (load %.1f MB/s, bare Expat %.1f MB/s; ceiling 0.5)\n",
+             load / bare, load / 1e6, bare / 1e6);
+    if (paired > 0) printf("load/bare-expat ratio, measured in turn: %.3f\n", paired);
+  }
+
+ private:
+  double bare = 0, load = 0, paired = 0;
+};
+
+}  // namespace
+
+// Without options of its own, the run is repeated with the benchmarks
+// interleaved, so that a busy machine slows both sides of the ratio alike.
+int main(int argc, char **argv) {
+  std::vector<char *> args(argv, argv + argc);
+  char reps[] = "--benchmark_repetitions=5";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  if (argc == 1) args.insert(args.end(), {reps, interleave, aggregates});
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
