@@ -16,6 +16,10 @@
 using namespace gtest_support;
 using namespace xliff_support;
 
+// A 16 GiB block that the platform cannot get must come back as null (and
+// GT_ERR_NO_MEMORY), also under AddressSanitizer, which would abort instead.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 MessageTable *const kUntouched = reinterpret_cast<MessageTable *>(0x1234);
