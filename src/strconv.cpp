@@ -17,8 +17,20 @@
 #undef NDEBUG
 #include <cassert>
 
+namespace {
+
+// strcmp(a, b) == 0 for the short names of code pages, inline: these
+// compares run on every conversion.
+inline bool sameName(const char *a, const char *b) {
+  for (; *a == *b; ++a, ++b)
+    if (*a == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 const char *mapCharSet(const char *codePage) {
-  return strcmp(codePage, "MS932") == 0 ? "cp932" : codePage;
+  return sameName(codePage, "MS932") ? "cp932" : codePage;
 }
 
 namespace {
@@ -49,89 +61,91 @@ struct Slot {
 
 std::atomic<int64_t> liveCached{0};
 
-// Set when this thread's cache has been destroyed at thread exit; later
-// conversions of the thread (from other thread-exit code) open per call.
-thread_local bool cacheGone = false;
-
-// Slots [0, used_) hold converters, most recently used first.
-class ConverterCache {
- public:
-  ConverterCache() = default;
-  ~ConverterCache() {
-    clear();
-    cacheGone = true;
-  }
-  ConverterCache(const ConverterCache &) = delete;
-  ConverterCache &operator=(const ConverterCache &) = delete;
-
-  // On a hit, resets the converter and hands it out with its open status.
-  bool find(const char *name, UConverter **cnv, UErrorCode *status) {
-    for (size_t i = 0; i < used_; ++i) {
-      if (strcmp(slots_[i].name, name) != 0) continue;
-      if (i > 0) {
-        Slot hit = slots_[i];
-        memmove(&slots_[1], &slots_[0], i * sizeof(Slot));
-        slots_[0] = hit;
-      }
-      ucnv_reset(slots_[0].cnv);
-      *cnv = slots_[0].cnv;
-      *status = slots_[0].openStatus;
-      return true;
-    }
-    return false;
-  }
-
-  // Takes ownership of cnv, evicting the least recently used converter
-  // when full. name is shorter than kConverterNameMax.
-  void keep(const char *name, UConverter *cnv, UErrorCode status) {
-    if (used_ == kConverterCacheSlots) drop(--used_);
-    memmove(&slots_[1], &slots_[0], used_ * sizeof(Slot));
-    strcpy(slots_[0].name, name);
-    slots_[0].cnv = cnv;
-    slots_[0].openStatus = status;
-    ++used_;
-    liveCached.fetch_add(1, std::memory_order_relaxed);
-  }
-
-  void clear() {
-    while (used_ > 0) drop(--used_);
-  }
-
-  size_t size() const { return used_; }
-
- private:
-  void drop(size_t i) {
-    ucnv_close(slots_[i].cnv);
-    slots_[i].cnv = nullptr;
-    liveCached.fetch_sub(1, std::memory_order_relaxed);
-  }
-
-  Slot slots_[kConverterCacheSlots] = {};
-  size_t used_ = 0;
+// This thread's converters. Constant-initialised and trivially destroyed,
+// so reaching it costs no guard; slots [0, used) hold converters, most
+// recently used first. gone is set once the thread's exit has closed them:
+// later conversions of the thread (from other thread-exit code) open a
+// converter per call.
+struct ConverterCache {
+  Slot slots[kConverterCacheSlots];
+  size_t used;
+  bool gone;
 };
 
-thread_local ConverterCache cache;
+thread_local ConverterCache cache = {};
 
-bool cacheable(const char *name) {
-  size_t n = strnlen(name, kConverterNameMax);
-  return n > 0 && n < kConverterNameMax;
+void dropSlot(ConverterCache &c, size_t i) {
+  ucnv_close(c.slots[i].cnv);
+  c.slots[i].cnv = nullptr;
+  liveCached.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void clearCache(ConverterCache &c) {
+  while (c.used > 0) dropSlot(c, --c.used);
+}
+
+// Closes the thread's converters at thread exit. Constructed, and so
+// registered for the exit, with the first converter the thread keeps.
+struct CacheReaper {
+  bool armed = false;
+  ~CacheReaper() {
+    clearCache(cache);
+    cache.gone = true;
+  }
+};
+
+thread_local CacheReaper reaper;
+
+// On a hit, hands the converter out with its open status. size is
+// strlen(name) + 1, at most kConverterNameMax.
+bool findCached(ConverterCache &c, const char *name, size_t size, UConverter **cnv,
+                UErrorCode *status) {
+  for (size_t i = 0; i < c.used; ++i) {
+    if (memcmp(c.slots[i].name, name, size) != 0) continue;
+    if (i > 0) {
+      Slot hit = c.slots[i];
+      memmove(&c.slots[1], &c.slots[0], i * sizeof(Slot));
+      c.slots[0] = hit;
+    }
+    *cnv = c.slots[0].cnv;
+    *status = c.slots[0].openStatus;
+    return true;
+  }
+  return false;
+}
+
+// Takes ownership of cnv, evicting the least recently used converter when
+// full. name is shorter than kConverterNameMax.
+void keepCached(ConverterCache &c, const char *name, UConverter *cnv, UErrorCode status) {
+  reaper.armed = true;
+  if (c.used == kConverterCacheSlots) dropSlot(c, --c.used);
+  memmove(&c.slots[1], &c.slots[0], c.used * sizeof(Slot));
+  strcpy(c.slots[0].name, name);
+  c.slots[0].cnv = cnv;
+  c.slots[0].openStatus = status;
+  ++c.used;
+  liveCached.fetch_add(1, std::memory_order_relaxed);
 }
 
 // A converter for one conversion: this thread's cached one when the name
 // can be cached, else one opened for the call and closed with the lease.
-// status() starts as ucnv_open reported it, so a cached converter runs
-// exactly as a fresh one would. A lease is finished with before the
-// thread takes the next one.
+// Leases serve only ucnv_toUChars and ucnv_fromUChars, which reset the
+// converter for their direction before they convert (ucnv_resetToUnicode
+// and ucnv_resetFromUnicode, as ICU documents), and status() starts as
+// ucnv_open reported it: a cached converter runs exactly as a fresh one.
+// A lease is finished with before the thread takes the next one.
 class Lease {
  public:
   explicit Lease(const char *name) {
-    bool useCache = !cacheGone && cacheable(name);
-    if (useCache && cache.find(name, &cnv_, &status_)) return;
+    ConverterCache &c = cache;
+    size_t size = strnlen(name, kConverterNameMax) + 1;
+    bool useCache = !c.gone && size > 1 && size <= kConverterNameMax;
+    if (useCache && findCached(c, name, size, &cnv_, &status_)) return;
     cnv_ = ucnv_open(name, &status_);
     if (U_FAILURE(status_)) {
       cnv_ = nullptr;
     } else if (useCache) {
-      cache.keep(name, cnv_, status_);
+      keepCached(c, name, cnv_, status_);
     } else {
       owned_ = true;
     }
@@ -271,11 +285,9 @@ void printUnits(const char *label, const GTUChar *s) {
 
 const char *helloCodePage = "shift_jis";
 
-size_t converterCacheSize() { return cacheGone ? 0 : cache.size(); }
+size_t converterCacheSize() { return cache.used; }
 int64_t cachedConverters() { return liveCached.load(std::memory_order_relaxed); }
-void converterCacheClear() {
-  if (!cacheGone) cache.clear();
-}
+void converterCacheClear() { clearCache(cache); }
 
 extern "C" {
 
