@@ -2,8 +2,9 @@
 // against one bare Expat pass over the same bytes held in memory, and
 // message lookup with 1 and 16 registered tables.
 //
-// The figure is the ratio of the two MB/s rates: the loader parses the
-// file twice, so 0.5 is its ceiling.
+// The figure is the ratio of the two MB/s rates, measured in turn by
+// BM_LoadVsBareExpat: the loader parses the file twice, so 0.5 is its
+// ceiling.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <unistd.h>
@@ -124,34 +125,34 @@ void BM_GetMessage(benchmark::State &state) {
 }
 BENCHMARK(BM_GetMessage)->Arg(1)->Arg(16);
 
-// Prints the ratio of the loader's rate to the bare pass's after the run,
-// from the medians when the runs are repeated.
+// Prints the figure after the run: the load/bare-Expat ratio measured in
+// turn (the median when the runs are repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &r : runs) {
       bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (r.error_occurred || !(median || r.run_type == Run::RT_Iteration)) continue;
+      if (r.run_name.function_name != "BM_LoadVsBareExpat") continue;
       auto q = r.counters.find("ratio");
-      if (q != r.counters.end()) paired = q->second;
-      auto c = r.counters.find("bytes_per_second");
-      if (c == r.counters.end()) continue;
-      const std::string &fn = r.run_name.function_name;
-      if (fn == "BM_ExpatBarePass") bare = c->second;
-      if (fn == "BM_LoadAndFree") load = c->second;
+      auto b = r.counters.find("bare_MBps");
+      auto l = r.counters.find("load_MBps");
+      if (q == r.counters.end() || b == r.counters.end() || l == r.counters.end()) continue;
+      ratio = q->second;
+      bare = b->second;
+      load = l->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (bare > 0 && load > 0)
+    if (ratio > 0)
       printf("load/bare-expat ratio: %.3f (load %.1f MB/s, bare Expat %.1f MB/s; ceiling 0.5)\n",
-             load / bare, load / 1e6, bare / 1e6);
-    if (paired > 0) printf("load/bare-expat ratio, measured in turn: %.3f\n", paired);
+             ratio, load, bare);
   }
 
  private:
-  double bare = 0, load = 0, paired = 0;
+  double ratio = 0, bare = 0, load = 0;
 };
 
 }  // namespace
