@@ -33,6 +33,8 @@ fmt_dn_bench	BM_FormatDN_Dotted/48	BM_Peer_UCS2Copy/48	a plain copy
 fmt_dn_bench	BM_FormatDN_Dotted/4800	BM_Peer_UCS2Copy/4800	a plain copy
 fmt_dn_bench	BM_FormatDN_Slashed/48	BM_Peer_UCS2Copy/48	a plain copy
 loader_bench	BM_LoadAndFree	BM_ExpatBarePass	one bare Expat pass
+format_bench	BM_GTFormatString_TwoArgs	BM_swprintf_TwoArgs	positional swprintf
+format_bench	BM_GTFormatString_FiveArgs	BM_swprintf_FiveArgs	positional swprintf
 PAIRS
 
 found=0

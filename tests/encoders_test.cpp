@@ -154,3 +154,85 @@ TEST(Encoders, BadArguments) {
     EXPECT_EQ(1u, length);
   }
 }
+
+// Through the engine: only values inside %N...%O are encoded, never the
+// literal text, and the formatters' width, precision and room protocol
+// hold with an encoder in the chain.
+namespace {
+
+struct Formatted {
+  int32_t rc;
+  size_t length;
+  std::u16string text;
+};
+
+template <typename... Args>
+Formatted formatWith(GTEncodeFn fn, size_t capacity, const char *format, Args... args) {
+  formTable *builtIn = nullptr;
+  EXPECT_EQ(GT_SUCCESS, GTGetBuiltInFormTable(0, &builtIn));
+  formTable head{};  // no forms of its own: names resolve in the built-in table
+  head.encoder = fn;
+  head.next = builtIn;
+  std::vector<GTUChar> buf(capacity + 2, 0xBEEF);
+  size_t length = capacity;
+  int32_t rc = GTFormatStringWithPassThru(nullptr, false, &head, nullptr, &length, buf.data(),
+                                          format, args...);
+  EXPECT_EQ(0xBEEF, buf[capacity]) << "written past the capacity";
+  return {rc, length, U16(buf.data())};
+}
+
+}  // namespace
+
+TEST(EncodersInTheEngine, OnlyMarkedValuesAreEncoded) {
+  gtest_support::Library lib;
+  ASSERT_EQ(GT_SUCCESS, lib.rc);
+  struct Row {
+    int line;
+    GTEncodeFn fn;
+    const char *format;
+    const char16_t *out;
+  } rows[] = {
+      {__LINE__, GTEncodeXMLText, "<%N[1]%s[2]%O[3]> & %s[4]", u"<a&lt;b&amp;\"> & a<b&\""},
+      {__LINE__, GTEncodeXMLAttr, "<%N[1]%s[2]%O[3]> & %s[4]", u"<a&lt;b&amp;&quot;> & a<b&\""},
+      {__LINE__, GTEncodeJSON, "\"%N[1]%s[2]%O[3]\" %s[4]", u"\"a<b&\\\"\" a<b&\""},
+      // Width and precision count the encoded units.
+      {__LINE__, GTEncodeXMLText, "[%N[1]%14s[2]%O[3]]%s[4]", u"[  a&lt;b&amp;\"]a<b&\""},
+      {__LINE__, GTEncodeXMLText, "[%N[1]%-14s[2]%O[3]]%s[4]", u"[a&lt;b&amp;\"  ]a<b&\""},
+      {__LINE__, GTEncodeXMLText, "[%N[1]%.5s[2]%O[3]]%s[4]", u"[a&lt;]a<b&\""},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    Formatted f = formatWith(r.fn, 64, r.format, "a<b&\"", "a<b&\"");
+    EXPECT_EQ(GT_SUCCESS, f.rc);
+    EXPECT_EQ(std::u16string(r.out), f.text);
+  }
+}
+
+TEST(EncodersInTheEngine, Characters) {
+  gtest_support::Library lib;
+  ASSERT_EQ(GT_SUCCESS, lib.rc);
+  Formatted f = formatWith(GTEncodeXMLText, 32, "%N[1]%c[2]%lc[3]%3c[4]%O[5]", '&', 0x3C, '>');
+  EXPECT_EQ(GT_SUCCESS, f.rc);
+  EXPECT_EQ(u"&amp;&lt;&gt;", f.text);  // a width below the escape's length adds nothing
+}
+
+// Every capacity from 1 up: too small reports the whole length, and that
+// length + 1 always suffices.
+TEST(EncodersInTheEngine, RoomProtocolEndToEnd) {
+  gtest_support::Library lib;
+  ASSERT_EQ(GT_SUCCESS, lib.rc);
+  const char *format = "x%N[1]%s[2]%O[3]y%s[4]";
+  const std::u16string whole = u"x&lt;&amp;&gt;y<&>";
+  for (size_t capacity = 1; capacity <= whole.size() + 1; ++capacity) {
+    SCOPED_TRACE(capacity);
+    Formatted f = formatWith(GTEncodeXMLText, capacity, format, "<&>", "<&>");
+    EXPECT_EQ(whole.size(), f.length);
+    if (capacity > whole.size()) {
+      EXPECT_EQ(GT_SUCCESS, f.rc);
+      EXPECT_EQ(whole, f.text);
+    } else {
+      EXPECT_EQ(GT_ERR_BUFFER_TOO_SMALL, f.rc);
+      EXPECT_EQ(whole.substr(0, f.text.size()), f.text);  // a terminated prefix
+    }
+  }
+}
