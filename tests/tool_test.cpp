@@ -53,6 +53,7 @@ Result runTool(const std::vector<std::string> &args, const Options &o = Options(
       if (fds[i] < 0 || dup2(fds[i], i) < 0) _exit(125);
     if (chdir(gtest_support::dataPath("tool").c_str()) != 0) _exit(125);
     setenv("LC_ALL", o.locale.c_str(), 1);
+    // Root reads every file; the check of an unreadable one runs as nobody.
     if (o.unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(125);
@@ -361,6 +362,7 @@ TEST_F(Tool, UnreadableCatalog) {
   Result show = runTool({"show", p}, o);
   Result check = runTool({"check", p}, o);
   unlink(path);
+  if (show.status == 125) GTEST_SKIP() << "cannot drop privileges to read as another user";
   EXPECT_EQ(1, show.status);
   EXPECT_EQ("glot: " + p + ": message file not accessible (GT_ERR_FILE_ACCESS, -7997)\n", show.err);
   EXPECT_EQ(1, check.status);

@@ -147,8 +147,8 @@ void printMessageProblem(const std::string &path, uint32_t n, const std::string 
 bool checkFormats(const std::string &path, const Catalog &cat) {
   bool ok = true;
   for (uint32_t n = 1; n <= cat.table()->msgCount; ++n) {
-    const char *text = nullptr;
-    if (cat.message(n, &text) != GT_SUCCESS || text == nullptr) continue;
+    const char *text = cat.slot(n);
+    if (text == nullptr) continue;
     std::vector<GTConversionInfo> convs;
     int32_t rc = describeFormat(text, nullptr, &convs);
     if (rc == GT_SUCCESS) continue;
@@ -178,12 +178,6 @@ bool checkFile(const std::string &path, bool raw, Catalog *cat) {
 }
 
 // ---- comparison with the base catalog -----------------------------------------
-
-const char *messageOf(const Catalog &cat, uint32_t n) {
-  const char *text = nullptr;
-  if (n > cat.table()->msgCount || cat.message(n, &text) != GT_SUCCESS) return nullptr;
-  return text;
-}
 
 constexpr int32_t sizeFlags = FL_SHORT | FL_LONG | FL_LONGDBL | FL_INT64;
 
@@ -217,8 +211,8 @@ bool compareWithBase(const std::string &path, const Catalog &cat, const Catalog 
   bool ok = true;
   uint32_t last = std::max(cat.table()->msgCount, base.table()->msgCount);
   for (uint32_t n = 1; n <= last; ++n) {
-    const char *mine = messageOf(cat, n);
-    const char *theirs = messageOf(base, n);
+    const char *mine = cat.slot(n);
+    const char *theirs = base.slot(n);
     if (mine == nullptr && theirs == nullptr) continue;
     if (mine == nullptr) {
       printMessageProblem(path, n, "missing (the base has it)", GT_SUCCESS);

@@ -21,6 +21,11 @@ int32_t Catalog::message(uint32_t number, const char **text) const {
   return rc;
 }
 
+const char *Catalog::slot(uint32_t number) const {
+  if (table_ == nullptr || number == 0 || number > table_->msgCount) return nullptr;
+  return table_->msgArray[number];
+}
+
 int32_t describeFormat(const char *format, formTable *table,
                        std::vector<GTConversionInfo> *convs) {
   convs->assign(16, GTConversionInfo{});

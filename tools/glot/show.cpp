@@ -127,9 +127,11 @@ int cmdShow(int argc, char **argv) {
   if (int32_t rc = cat.load(path, a.has("raw"))) return failCode(path, rc);
   printHeader(out, cat.table());
 
-  const bool all = numbers.empty();
-  if (all)
-    for (uint32_t n = 1; n <= cat.table()->msgCount; ++n) numbers.push_back(n);
+  if (numbers.empty()) {
+    for (uint32_t n = 1; n <= cat.table()->msgCount; ++n)
+      if (const char *text = cat.slot(n)) printMessage(out, n, text, a.has("explain"));
+    return exitOk;
+  }
   int status = exitOk;
   for (uint32_t n : numbers) {
     const char *text = nullptr;
@@ -137,7 +139,7 @@ int cmdShow(int argc, char **argv) {
     if (rc != GT_SUCCESS) {
       status = failCode(path + ": message " + std::to_string(n), rc);
     } else if (text == nullptr) {
-      if (!all) status = fail(path, "message " + std::to_string(n) + " is not in the catalog");
+      status = fail(path, "message " + std::to_string(n) + " is not in the catalog");
     } else {
       printMessage(out, n, text, a.has("explain"));
     }
