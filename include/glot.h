@@ -315,6 +315,7 @@ typedef struct formTable {
 #define GT_FORMTABLE_COPY 0x1     /* a private copy, freed by GTFreeFormTable */
 #define GT_FORMTABLE_STANDARD 0x2 /* with COPY: only d u U o x X f c s */
 
+/* A null table pointer gives GT_ERR_BAD_ARGUMENT. */
 GT_API int32_t GTGetBuiltInFormTable(int32_t options, formTable **table);
 /* Frees a private copy. Handed the shared table it frees nothing and
  * returns GT_ERR_BAD_ARGUMENT. A null table is GT_SUCCESS. */
@@ -324,6 +325,19 @@ GT_API int32_t GTRegisterEncoder(GTEncodeFn encoder);
  * occupies (0 without GT_FORMTABLE_COPY). Always GT_SUCCESS. */
 GT_API int32_t GTGetFormTableSize(int32_t options, size_t *size);
 
+/* The formatting functions. Beyond the rules above:
+ *  - A width, precision or position of more than 2147483647 makes the
+ *    specification malformed (GT_ERR_BAD_FORMAT), as does a position that
+ *    no format of that length could reach; nothing is sized by it.
+ *  - A form of a caller's table whose type list does not give exactly
+ *    argCount arguments fails the call with GT_ERR_BAD_ARGUMENT.
+ *  - A formatter's error or a missing slot wins over an earlier overflow:
+ *    the call returns that error with out empty and *length 0, so
+ *    GT_ERR_BUFFER_TOO_SMALL always comes with the length the whole text
+ *    needs, and out is always terminated.
+ *  - A capacity of 0 only measures: nothing is written to out (which may
+ *    then be null) and the result is GT_ERR_BUFFER_TOO_SMALL.
+ *  - A null format or length gives GT_ERR_BAD_ARGUMENT. */
 GT_API int32_t GTFormatString(char *spare, bool tags, size_t *length,
                               GTUChar *out, const char *format, ...);
 GT_API int32_t GTFormatStringWithPassThru(char *spare, bool tags,
@@ -439,13 +453,15 @@ typedef struct GTConversionInfo {
   const uint32_t *argTypes; /* zero-terminated type list; null for markers */
   int32_t width;            /* -1 none, -2 "*" */
   int32_t precision;        /* -1 none, -2 "*" */
-  int32_t flags;            /* FL_* bits written in the format */
+  int32_t flags;            /* FL_* bits written in the format; also
+                               FL_ENCODE between the N and O markers */
 } GTConversionInfo;
 
 /* Checks a UTF-8 format against a table chain (null: the built-in table)
  * as the formatting functions do. On success *count receives the number
  * of positions and, when info is not null, up to the capacity *count had
- * on entry, info[i] describes position i + 1. */
+ * on entry, info[i] describes position i + 1. On failure *count is
+ * unchanged; a null format or count gives GT_ERR_BAD_ARGUMENT. */
 GT_API int32_t GTDescribeFormat(const char *format, formTable *table,
                                 GTConversionInfo *info, size_t *count);
 

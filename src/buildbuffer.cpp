@@ -1,5 +1,7 @@
 // The output walk of a checked format: literal text, "%%" and formatter
 // calls into the caller's buffer, counting on past its end.
+#include <cstring>
+
 #include "engine.h"
 
 namespace {
@@ -16,14 +18,18 @@ class Sink {
   size_t room() const { return overflow_ || capacity_ <= total_ ? 0 : capacity_ - total_; }
   GTUChar *position() const { return out_ == nullptr ? nullptr : out_ + written_; }
 
-  void put(GTUChar c) {
-    ++total_;
+  // Literal units: written while they fit with the terminator, then only
+  // counted.
+  void put(const GTUChar *units, size_t n) {
+    total_ += n;
     if (overflow_) return;
-    if (total_ + 1 > capacity_) {
+    size_t fits = capacity_ - 1 - written_;  // capacity_ > written_ while clear
+    if (n > fits) {
+      n = fits;
       overflow_ = true;
-      return;
     }
-    out_[written_++] = c;
+    memcpy(out_ + written_, units, n * sizeof(GTUChar));
+    written_ += n;
   }
 
   // Accounts a formatter's result: n units produced (or needed) in room.
@@ -111,11 +117,13 @@ int32_t buildBuffer(char * /*spare*/, const GTParameter *params, GTEncodeFn enco
   size_t available = slotCount(slots);
   for (const GTUChar *p = format; *p != 0;) {
     if (p[0] != '%') {
-      sink.put(*p++);
+      const GTUChar *run = p;
+      while (*p != 0 && *p != '%') ++p;
+      sink.put(run, static_cast<size_t>(p - run));
       continue;
     }
     if (p[1] == '%') {
-      sink.put('%');
+      sink.put(p, 1);
       p += 2;
       continue;
     }

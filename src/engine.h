@@ -48,6 +48,22 @@ int32_t parseConvSpec(const GTUChar **cursor, const formTable *table, Flag_t *id
 // GT_SUCCESS, GT_ERR_BAD_FORMAT or GT_ERR_NO_MEMORY.
 int32_t checkSyntax(const GTUChar *format, const formTable *table, GTParameter **params);
 
+// A parameter array being filled by checkInto. A fixed array (zero-filled,
+// capacity + 1 entries) never grows: a position beyond its capacity fails
+// the check. Otherwise it grows like checkSyntax's, in ZED_calloc blocks.
+struct ParamArray {
+  GTParameter *entries;
+  int32_t capacity;
+  bool fixed;
+};
+
+// checkSyntax into a given array; on failure a grown array stays in it.
+int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *array);
+
+// The most positions a valid format of this many units can have: each
+// specification takes at least five units ("%d[1]").
+size_t maxPositions(size_t units);
+
 // Position of a specification that passed checkSyntax; moves *cursor past it.
 int32_t getConvSpecOrder(const GTUChar **cursor);
 

@@ -1,6 +1,7 @@
 // The format driver: the exported formatting functions and the format
 // description. A call converts the format to UCS-2, checks it, numbers the
 // argument slots, copies the arguments and hands all to buildBuffer.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -10,24 +11,77 @@
 
 namespace {
 
-// A converted and checked format, owned by one call.
+bool isMarker(const GTParameter &p) { return p.id == FT_ENCODE_ON || p.id == FT_ENCODE_OFF; }
+
+// What one pass over the UTF-8 format tells before anything is allocated.
+struct FormatScan {
+  size_t bytes;
+  size_t percents;  // "%" bytes: every specification starts with one
+  bool ascii;
+};
+
+FormatScan scanFormat(const char *format) {
+  FormatScan scan{strlen(format), 0, false};
+  unsigned char any = 0;
+  for (size_t i = 0; i < scan.bytes; ++i) {
+    unsigned char c = static_cast<unsigned char>(format[i]);
+    any |= c;
+    scan.percents += c == '%';
+  }
+  scan.ascii = any < 0x80;
+  return scan;
+}
+
+// A converted and checked format, owned by one call. One block holds the
+// parameter array, the UCS-2 format and, for the variadic entry points,
+// room in which the slots of a typical call fit. The array is sized for
+// the most positions the format could hold (no more than its "%" signs,
+// nor than a fifth of its units), so it never grows; a UTF-8 sequence
+// never yields more UCS-2 units than it has bytes, and a "%" byte always
+// becomes one "%" unit.
 struct Job {
-  ZedBlock<GTUChar> format;
-  ZedBlock<GTParameter> params;
+  ZedBlock<char> block;
+  GTParameter *params = nullptr;
+  GTUChar *format = nullptr;
+  char *slotRoom = nullptr;  // aligned for any slot copy
+  size_t slotRoomBytes = 0;
   size_t slotCount = 0;
 };
 
-int32_t convertFormat(const char *format, ZedBlock<GTUChar> *ucs2) {
-  // A UTF-8 sequence never yields more UCS-2 units than it has bytes.
-  size_t bytes = strlen(format);
-  if (bytes >= SIZE_MAX / sizeof(GTUChar)) return GT_ERR_NO_MEMORY;
-  size_t capacity = bytes + 1;
-  ucs2->reset(static_cast<GTUChar *>(ZED_malloc(glbResHandle, capacity * sizeof(GTUChar))));
-  if (ucs2->get() == nullptr) return GT_ERR_NO_MEMORY;
-  return GTUTF8ToUCS2(format, &capacity, ucs2->get());
+constexpr size_t kSlotAlign = alignof(long double);
+constexpr size_t kSlotRoomBase = 128;      // bytes of slot room for every call
+constexpr size_t kSlotRoomPerPosition = 32;
+
+size_t alignUp(size_t n) { return (n + kSlotAlign - 1) / kSlotAlign * kSlotAlign; }
+
+int32_t allocJob(const FormatScan &scan, bool slotRoom, Job *job, int32_t *capacity) {
+  if (scan.bytes > SIZE_MAX / 64) return GT_ERR_NO_MEMORY;
+  size_t positions = std::min(scan.percents, maxPositions(scan.bytes));
+  positions = std::min(positions, static_cast<size_t>(INT32_MAX));
+  size_t paramBytes = (positions + 1) * sizeof(GTParameter);
+  size_t formatEnd = paramBytes + (scan.bytes + 1) * sizeof(GTUChar);
+  size_t roomBytes = slotRoom ? kSlotRoomBase + kSlotRoomPerPosition * positions : 0;
+  size_t roomStart = alignUp(formatEnd);
+  job->block.reset(static_cast<char *>(ZED_malloc(glbResHandle, roomStart + roomBytes)));
+  char *base = job->block.get();
+  if (base == nullptr) return GT_ERR_NO_MEMORY;
+  memset(base, 0, paramBytes);
+  job->params = reinterpret_cast<GTParameter *>(base);
+  job->format = reinterpret_cast<GTUChar *>(base + paramBytes);
+  job->slotRoom = base + roomStart;
+  job->slotRoomBytes = roomBytes;
+  *capacity = static_cast<int32_t>(positions);
+  return GT_SUCCESS;
 }
 
-bool isMarker(const GTParameter &p) { return p.id == FT_ENCODE_ON || p.id == FT_ENCODE_OFF; }
+// ASCII, which every UTF-8 decoder maps unit for byte, is widened here;
+// any other text goes through GTUTF8ToUCS2.
+int32_t convertFormat(const char *format, const FormatScan &scan, GTUChar *units) {
+  size_t capacity = scan.bytes + 1;
+  if (!scan.ascii || scan.bytes > INT32_MAX) return GTUTF8ToUCS2(format, &capacity, units);
+  for (size_t i = 0; i < capacity; ++i) units[i] = static_cast<unsigned char>(format[i]);
+  return GT_SUCCESS;
+}
 
 // A form's type list must give exactly argCount slots (codes above
 // ARG_PTR64 take none): the slots are numbered by argCount and filled by
@@ -60,15 +114,18 @@ int32_t assignSlots(GTParameter *params, bool tags, size_t *slotCount) {
   return GT_SUCCESS;
 }
 
-int32_t prepare(const char *format, const formTable *table, bool tags, Job *job) {
+// slotRoom: leave room for the variadic entry points' slot copies.
+int32_t prepare(const char *format, const formTable *table, bool tags, bool slotRoom, Job *job) {
   if (format == nullptr) return GT_ERR_BAD_ARGUMENT;
-  int32_t rc = convertFormat(format, &job->format);
+  FormatScan scan = scanFormat(format);
+  int32_t capacity = 0;
+  int32_t rc = allocJob(scan, slotRoom, job, &capacity);
+  if (rc == GT_SUCCESS) rc = convertFormat(format, scan, job->format);
   if (rc != GT_SUCCESS) return rc;
-  GTParameter *params = nullptr;
-  rc = checkSyntax(job->format.get(), table, &params);
-  job->params.reset(params);
-  if (rc != GT_SUCCESS || params == nullptr) return rc;  // no array: no conversions
-  return assignSlots(params, tags, &job->slotCount);
+  ParamArray array{job->params, capacity, true};
+  rc = checkInto(job->format, table, &array);
+  if (rc != GT_SUCCESS) return rc;
+  return assignSlots(job->params, tags, &job->slotCount);
 }
 
 // ------------------------------------------------------------ argument copies
@@ -197,7 +254,7 @@ void fetchOne(SlotKind kind, va_list *ap, SlotWriter *w) {
 // Fetches every argument in slot order: per position its "*" width, its
 // "*" precision, then one argument per code of its type list.
 void fetchArgs(const GTParameter *params, va_list *ap, SlotWriter *w) {
-  for (const GTParameter *p = params; p != nullptr && p->form != nullptr; ++p) {
+  for (const GTParameter *p = params; p->form != nullptr; ++p) {
     if (isMarker(*p)) continue;
     if (p->width == -2) fetchOne(kAmount, ap, w);
     if (p->precision == -2) fetchOne(kAmount, ap, w);
@@ -207,21 +264,27 @@ void fetchArgs(const GTParameter *params, va_list *ap, SlotWriter *w) {
 }
 
 // Copies the arguments into one block: a measuring pass over a copy of
-// the list, then the filling pass.
-int32_t copyArgs(const Job &job, va_list ap, ZedBlock<void *> *block) {
+// the list, then the filling pass. The block is the job's slot room when
+// they fit there, else a block of their own in *own.
+int32_t copyArgs(const Job &job, va_list ap, ZedBlock<void *> *own, void ***slots) {
   SlotWriter sizer(job.slotCount);
   va_list measure;
   va_copy(measure, ap);
-  fetchArgs(job.params.get(), &measure, &sizer);
+  fetchArgs(job.params, &measure, &sizer);
   va_end(measure);
   if (sizer.tooBig()) return GT_ERR_NO_MEMORY;
-  block->reset(static_cast<void **>(ZED_malloc(glbResHandle, sizer.bytes())));
-  if (block->get() == nullptr) return GT_ERR_NO_MEMORY;
-  SlotWriter writer(job.slotCount, block->get());
+  void *block = job.slotRoom;
+  if (sizer.bytes() > job.slotRoomBytes) {
+    own->reset(static_cast<void **>(ZED_malloc(glbResHandle, sizer.bytes())));
+    block = own->get();
+    if (block == nullptr) return GT_ERR_NO_MEMORY;
+  }
+  SlotWriter writer(job.slotCount, block);
   va_list fill;
   va_copy(fill, ap);
-  fetchArgs(job.params.get(), &fill, &writer);
+  fetchArgs(job.params, &fill, &writer);
   va_end(fill);
+  *slots = writer.slots();
   return GT_SUCCESS;
 }
 
@@ -257,13 +320,14 @@ GT_API int32_t GTvFormatStringWithPassThru(char *spare, bool tags, formTable *ta
   if (!glotReady()) return GT_ERR_NOT_INITIALIZED;
   if (length == nullptr) return GT_ERR_BAD_ARGUMENT;
   Job job;
-  int32_t rc = prepare(format, table, tags, &job);
+  int32_t rc = prepare(format, table, tags, true, &job);
   if (rc != GT_SUCCESS) return rc;
-  ZedBlock<void *> slots;
-  rc = copyArgs(job, ap, &slots);
+  ZedBlock<void *> own;
+  void **slots = nullptr;
+  rc = copyArgs(job, ap, &own, &slots);
   if (rc != GT_SUCCESS) return rc;
-  return buildBuffer(spare, job.params.get(), chainEncoder(table), callerContext, length, out,
-                     job.format.get(), slots.get());
+  return buildBuffer(spare, job.params, chainEncoder(table), callerContext, length, out,
+                     job.format, slots);
 }
 
 GT_API int32_t GTvFormatString(char *spare, bool tags, size_t *length, GTUChar *out,
@@ -297,12 +361,12 @@ GT_API int32_t GTvpFormatStringWithPassThru(char *spare, bool tags, formTable *t
   if (!glotReady()) return GT_ERR_NOT_INITIALIZED;
   if (length == nullptr) return GT_ERR_BAD_ARGUMENT;
   Job job;
-  int32_t rc = prepare(format, table, tags, &job);
+  int32_t rc = prepare(format, table, tags, false, &job);
   if (rc != GT_SUCCESS) return rc;
   if (vectorCount(args) != job.slotCount) return GT_ERR_BAD_ARGUMENT;
   void *none[1] = {nullptr};
-  return buildBuffer(spare, job.params.get(), chainEncoder(table), callerContext, length, out,
-                     job.format.get(), args != nullptr ? args : none);
+  return buildBuffer(spare, job.params, chainEncoder(table), callerContext, length, out,
+                     job.format, args != nullptr ? args : none);
 }
 
 GT_API int32_t GTvpFormatString(char *spare, bool tags, size_t *length, GTUChar *out,
@@ -315,10 +379,10 @@ GT_API int32_t GTDescribeFormat(const char *format, formTable *table, GTConversi
   if (!glotReady()) return GT_ERR_NOT_INITIALIZED;
   if (count == nullptr) return GT_ERR_BAD_ARGUMENT;
   Job job;
-  int32_t rc = prepare(format, table, false, &job);
+  int32_t rc = prepare(format, table, false, false, &job);
   if (rc != GT_SUCCESS) return rc;
   size_t n = 0;
-  for (const GTParameter *p = job.params.get(); p != nullptr && p->form != nullptr; ++p, ++n)
+  for (const GTParameter *p = job.params; p->form != nullptr; ++p, ++n)
     if (info != nullptr && n < *count) info[n] = describe(*p, n);
   *count = n;
   return GT_SUCCESS;

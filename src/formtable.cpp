@@ -115,13 +115,19 @@ void readName(const GTUChar **p, char *name) {
   name[n] = 0;
 }
 
+bool sameName(const char *a, const char *b) {
+  for (; *a != 0; ++a, ++b)
+    if (*a != *b) return false;
+  return *b == 0;
+}
+
 // The "l" and "ul" short forms, known to the shared table only.
 const GTFormatter *sharedShortForm(const char *name, int32_t *flags) {
   if ((*flags & FL_LONG) != 0 && name[0] == 0) {
     *flags |= FL_INT64;
     return &builtInFormList[FT_d];
   }
-  if (strcmp(name, "ul") == 0) {
+  if (sameName(name, "ul")) {
     *flags |= FL_INT64;
     return &builtInFormList[FT_u];
   }
@@ -141,7 +147,7 @@ const GTFormatter *findInTable(const formTable *t, const char *name) {
   if (t->forms == nullptr) return nullptr;
   for (const GTFormatter *f = t->forms + row; f->name != nullptr; ++f) {
     if (t->indexed != 0 && lowerAscii(f->name[0]) != first) break;
-    if (strcmp(f->name, name) == 0) return f;
+    if (sameName(f->name, name)) return f;
   }
   return nullptr;
 }
@@ -228,6 +234,8 @@ bool growParams(GTParameter **params, int32_t *capacity, int32_t position) {
 
 }  // namespace
 
+size_t maxPositions(size_t units) { return units / kMinSpecUnits; }
+
 GTEncodeFn tableEncoder(const formTable *table) {
   return __atomic_load_n(&table->encoder, __ATOMIC_ACQUIRE);
 }
@@ -256,7 +264,7 @@ int32_t parseConvSpec(const GTUChar **cursor, const formTable *table, Flag_t *id
   char name[kNameMax + 1];
   readName(&p, name);
   *form = nullptr;
-  if (strcmp(name, "N") == 0 || strcmp(name, "O") == 0) {
+  if ((name[0] == 'N' || name[0] == 'O') && name[1] == 0) {
     *id = name[0] == 'N' ? FT_ENCODE_ON : FT_ENCODE_OFF;
     *form = kMarkerForm;
   } else {
@@ -276,9 +284,7 @@ int32_t getConvSpecOrder(const GTUChar **cursor) {
   return position;
 }
 
-int32_t checkSyntax(const GTUChar *format, const formTable *table, GTParameter **params) {
-  *params = nullptr;
-  int32_t capacity = 0;
+int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *array) {
   int32_t count = 0;
   size_t maxPosition = SIZE_MAX;  // computed when a position first exceeds one step
   for (const GTUChar *p = format; *p != 0;) {
@@ -290,27 +296,42 @@ int32_t checkSyntax(const GTUChar *format, const formTable *table, GTParameter *
       p += 2;
       continue;
     }
-    GTParameter entry{};
     Flag_t id = FT_NONE;
-    int32_t position = parseConvSpec(&p, table, &id, &entry.width, &entry.precision,
-                                     &entry.flags, &entry.form);
+    int32_t width, precision, flags;
+    const GTFormatter *form;
+    int32_t position = parseConvSpec(&p, table, &id, &width, &precision, &flags, &form);
     if (position == 0 || id == FT_NONE) return GT_ERR_BAD_FORMAT;
-    if (position > capacity) {
+    if (position > array->capacity) {
       // Positions 1..n need n specifications of at least kMinSpecUnits
       // each, so a larger one can never pass: reject it before sizing the
-      // array by it.
+      // array by it. A fixed array already holds that bound.
+      if (array->fixed) return GT_ERR_BAD_FORMAT;
       if (position > kGrowStep && maxPosition == SIZE_MAX)
-        maxPosition = GTUCS2strlen(format) / kMinSpecUnits;
+        maxPosition = maxPositions(GTUCS2strlen(format));
       if (static_cast<size_t>(position) > maxPosition) return GT_ERR_BAD_FORMAT;
-      if (!growParams(params, &capacity, position)) return GT_ERR_NO_MEMORY;
+      if (!growParams(&array->entries, &array->capacity, position)) return GT_ERR_NO_MEMORY;
     }
+    // Field by field: a whole-record copy of the just-written locals
+    // would wait on store forwarding.
+    GTParameter &entry = array->entries[position - 1];
     entry.id = id;
-    (*params)[position - 1] = entry;
+    entry.width = width;
+    entry.precision = precision;
+    entry.flags = flags;
+    entry.argIndex = 0;
+    entry.form = form;
     ++count;
   }
   for (int32_t i = 0; i < count; ++i)
-    if ((*params)[i].form == nullptr) return GT_ERR_BAD_FORMAT;
+    if (array->entries[i].form == nullptr) return GT_ERR_BAD_FORMAT;
   return GT_SUCCESS;
+}
+
+int32_t checkSyntax(const GTUChar *format, const formTable *table, GTParameter **params) {
+  ParamArray array{nullptr, 0, false};
+  int32_t rc = checkInto(format, table, &array);
+  *params = array.entries;
+  return rc;
 }
 
 extern "C" {

@@ -16,7 +16,7 @@ using namespace gtest_support;
 namespace {
 
 constexpr GTUChar kFill = 0xBEEF;
-constexpr size_t kCapacity = 128;
+constexpr size_t kCapacity = 512;
 constexpr uint64_t kBound = 64;  // no call here makes nearly this many allocations
 
 using Call = std::function<int32_t(size_t *, GTUChar *)>;
@@ -88,9 +88,9 @@ class FormatAlloc : public ::testing::Test {
 };
 
 TEST_F(FormatAlloc, VariadicCalls) {
-  // The driver makes three allocations whatever the arguments: the UCS-2
-  // format, the parameter array (none without conversions) and one block
-  // for all argument copies.
+  // The driver makes one allocation for the UCS-2 format, the parameter
+  // array and the argument copies, and a second one only when the copies
+  // are too long for the room kept for them (a long string argument).
   struct Case {
     int line;
     Call call;
@@ -98,28 +98,36 @@ TEST_F(FormatAlloc, VariadicCalls) {
     std::u16string want;
   } cases[] = {
       {__LINE__, [](size_t *l, GTUChar *o) { return GTFormatString(nullptr, false, l, o, "plain"); },
-       2, u"plain"},
+       1, u"plain"},
       {__LINE__,
        [](size_t *l, GTUChar *o) {
          return GTFormatString(nullptr, true, l, o, "%*d[1] %U[2] %c[3] %.2f[4] %.1Lf[5] %!u[6] %hd[7]",
                                4, 7, W(u"wide"), 'c', 0.5, 1.5L, 1ull << 40, 3);
        },
-       3, u"   7 wide c 0.50 1.5 1099511627776 3"},
+       1, u"   7 wide c 0.50 1.5 1099511627776 3"},
       {__LINE__,
        [](size_t *l, GTUChar *o) {
          formTable t = probe::table();
          return GTFormatStringWithPassThru(nullptr, false, &t, nullptr, l, o,
                                            "%text[3]-%two[1]-%utext[2]", 5, "five", W(u"u"), "t");
        },
-       3, u"t-5:five-u"},
-      {__LINE__, [](size_t *l, GTUChar *o) { return viaV(l, o, "%U[1]", W(u"v")); }, 3, u"v"},
-      // Positions 1 to 25: the parameter array grows at 1, 11 and 21.
+       1, u"t-5:five-u"},
+      {__LINE__, [](size_t *l, GTUChar *o) { return viaV(l, o, "%U[1]", W(u"v")); }, 1, u"v"},
+      {__LINE__,
+       [](size_t *l, GTUChar *o) {
+         static const std::string longText(400, 'y');
+         formTable t = probe::table();
+         return GTFormatStringWithPassThru(nullptr, false, &t, nullptr, l, o, "%utext[1]%text[2]",
+                                           W(u"abc"), longText.c_str() + 100);
+       },
+       2, u"abc" + std::u16string(300, u'y')},
+      // Twenty-five positions: the parameter array is sized once.
       {__LINE__,
        [](size_t *l, GTUChar *o) {
          return GTFormatString(nullptr, false, l, o, positions(25).c_str(), 1, 2, 3, 4, 5, 6, 7, 8,
                                9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25);
        },
-       5, u"12345678910111213141516171819202122232425"},
+       1, u"12345678910111213141516171819202122232425"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -128,11 +136,11 @@ TEST_F(FormatAlloc, VariadicCalls) {
 }
 
 TEST_F(FormatAlloc, FormattersThatAllocate) {
-  // "s" and "E" take a scratch buffer each; the driver's three come first.
+  // "s" and "E" take a scratch buffer each; the driver's one comes first.
   Call call = [](size_t *l, GTUChar *o) {
     return GTFormatString(nullptr, false, l, o, "%s[1]/%E[2]", "h\xC3\xA9", "err");
   };
-  EXPECT_EQ(5u, sweep(call, 3, u"h\u00E9/err"));
+  EXPECT_EQ(3u, sweep(call, 1, u"h\u00E9/err"));
 }
 
 TEST_F(FormatAlloc, VectorCallsCopyNothing) {
@@ -142,7 +150,7 @@ TEST_F(FormatAlloc, VectorCallsCopyNothing) {
   Call call = [&](size_t *l, GTUChar *o) {
     return GTvpFormatString(nullptr, false, l, o, "%d[1]%U[2]", args);
   };
-  EXPECT_EQ(2u, sweep(call, 2, u"9u"));
+  EXPECT_EQ(1u, sweep(call, 1, u"9u"));
 }
 
 TEST_F(FormatAlloc, DescribeFormat) {
@@ -157,7 +165,7 @@ TEST_F(FormatAlloc, DescribeFormat) {
     EXPECT_EQ(started, liveBlocks());
     if (rc == GT_SUCCESS) {
       EXPECT_EQ(2u, count);
-      EXPECT_EQ(3u, n) << "the UCS-2 format and the parameter array";
+      EXPECT_EQ(2u, n) << "one block: the UCS-2 format and the parameter array";
       break;
     }
     EXPECT_EQ(GT_ERR_NO_MEMORY, rc);

@@ -591,6 +591,14 @@ TEST_F(Format, AllSeventeenFormsPlainAndMarkup) {
 
   // Two units short: the EID conversion (21 units) no longer fits, the
   // text after it is counted, and the needed length is the whole text's.
+  // Measuring alone: capacity 0 and no buffer at all.
+  size_t needed = 0;
+  EXPECT_EQ(GT_ERR_BUFFER_TOO_SMALL,
+            GTFormatString(nullptr, true, &needed, nullptr, kAllForms, -42, W(u"admin.dept.hq"),
+                           W(u"admin.dept.hq"), "86399", "951782400", "3661", 42u, W(u"wide"), 8u,
+                           255u, 255u, 2.0 / 3, 'A', "h\xC3\xA9llo", "disk full", 0x1A2Bu, "10.0.0.1"));
+  EXPECT_EQ(want.size(), needed);
+
   Result tooShort = run(want.size() - 2, [&](size_t *length, GTUChar *out) {
     return GTFormatString(nullptr, true, length, out, kAllForms, -42, W(u"admin.dept.hq"),
                           W(u"admin.dept.hq"), "86399", "951782400", "3661", 42u, W(u"wide"), 8u,
