@@ -43,9 +43,13 @@ bool isMarker(const GTConversionInfo &c) {
   return c.id == FT_ENCODE_ON || c.id == FT_ENCODE_OFF;
 }
 
+// Counts the type codes the arguments are read by, so that the count and
+// the reading can never disagree.
 size_t argumentsOf(const GTConversionInfo &c) {
   if (isMarker(c)) return 0;
-  size_t n = c.argCount > 0 ? static_cast<size_t>(c.argCount) : 0;
+  size_t n = 0;
+  for (const uint32_t *t = c.argTypes; t != nullptr && *t != 0; ++t)
+    if (*t <= ARG_PTR64) ++n;
   return n + (c.width == -2 ? 1 : 0) + (c.precision == -2 ? 1 : 0);
 }
 
