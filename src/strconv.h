@@ -10,7 +10,8 @@
 const char *mapCharSet(const char *codePage);
 
 // Per-thread converter cache. Converters are kept by the exact name given
-// to ucnv_open, reset before each use and closed at thread exit. Only
+// to ucnv_open, reset before each use (by ucnv_toUChars and
+// ucnv_fromUChars themselves) and closed at thread exit. Only
 // successful opens are kept; an empty name (ICU's default converter, which
 // may change) and names of kConverterNameMax bytes or more are opened per
 // call instead.
