@@ -8,7 +8,6 @@
 // precision up to INT_MAX can overflow it, and nothing is written before
 // the fit test has passed.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "formatters.h"
@@ -28,20 +27,19 @@ void wideUnsigned(char *dst, unsigned long long bits, Flag_t) { uint64ToAscii(ds
 void wideOctal(char *dst, unsigned long long bits, Flag_t) { uint64ToOctet(dst, bits); }
 void wideHex(char *dst, unsigned long long bits, Flag_t kind) { uint64ToHex(dst, bits, kind); }
 
-// How each kind renders: sprintf formats for 16- and 32-bit values, the
-// library's own digit loop for 64-bit ones.
+// How each kind renders. Every size goes through the library's own digit
+// loops: a 16- or 32-bit value is widened (with its sign for d) and gives
+// exactly the digits the platform's "%hd"/"%d"-style conversions give,
+// without the cost of a printf call on every number.
 struct KindRow {
   Flag_t kind;
-  const char *fmt16;
-  const char *fmt32;
   bool isSigned;
   WideDigitsFn wide;
 };
 
 constexpr KindRow kKinds[] = {
-    {FT_d, "%hd", "%d", true, wideSigned},   {FT_u, "%hu", "%u", false, wideUnsigned},
-    {FT_o, "%ho", "%o", false, wideOctal},   {FT_x, "%hx", "%x", false, wideHex},
-    {FT_X, "%hX", "%X", false, wideHex},
+    {FT_d, true, wideSigned},  {FT_u, false, wideUnsigned}, {FT_o, false, wideOctal},
+    {FT_x, false, wideHex},    {FT_X, false, wideHex},
 };
 
 const KindRow *findKind(Flag_t kind) {
@@ -53,25 +51,19 @@ const KindRow *findKind(Flag_t kind) {
 // Reads the value's copy by the size the flags give it; FL_SHORT wins
 // over FL_INT64. The copy may be unaligned (a caller's vector).
 void narrowDigits(char *text, const KindRow &row, int flags, const void *value) {
+  unsigned long long bits;
   if ((flags & FL_SHORT) != 0) {
     uint16_t v;
     memcpy(&v, value, sizeof v);
-    if (row.isSigned)
-      snprintf(text, kNarrowMax, row.fmt16, static_cast<int>(static_cast<int16_t>(v)));
-    else
-      snprintf(text, kNarrowMax, row.fmt16, static_cast<unsigned>(v));
+    bits = row.isSigned ? static_cast<unsigned long long>(static_cast<int16_t>(v)) : v;
   } else if ((flags & FL_INT64) != 0) {
-    unsigned long long v;
-    memcpy(&v, value, sizeof v);
-    row.wide(text, v, row.kind);
+    memcpy(&bits, value, sizeof bits);
   } else {
     uint32_t v;
     memcpy(&v, value, sizeof v);
-    if (row.isSigned)
-      snprintf(text, kNarrowMax, row.fmt32, static_cast<int>(static_cast<int32_t>(v)));
-    else
-      snprintf(text, kNarrowMax, row.fmt32, static_cast<unsigned>(v));
+    bits = row.isSigned ? static_cast<unsigned long long>(static_cast<int32_t>(v)) : v;
   }
+  row.wide(text, bits, row.kind);
 }
 
 // The value the slot points at, or null for a missing slot.

@@ -56,9 +56,33 @@ int32_t faultCheck(ZEDTest_Op op) {
 }  // namespace
 
 // ------------------------------------------------------------ memory tags
+//
+// A tag counts its live blocks and bytes in shards: one per thread that
+// allocates or frees under it. Only the owning thread writes a shard, so
+// the hot path is a plain load and store with no locked instruction; the
+// totals are the sum over all shards (a shard may go negative when blocks
+// are freed by another thread than the one that took them). A thread gives
+// its shards up at exit and a later thread adopts them, counts and all.
+
+namespace {
+
+struct Shard {
+  std::atomic<int64_t> blocks{0};
+  std::atomic<int64_t> bytes{0};
+  std::atomic<bool> owned{true};
+  Shard *next = nullptr;  // immutable once published
+};
+
+// Adds to a shard that only this thread writes.
+inline void bump(std::atomic<int64_t> &counter, int64_t delta) {
+  counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 struct ZED_MemTagRec {
-  std::atomic<int64_t> blocks{0};
+  std::atomic<Shard *> shards{nullptr};
+  std::atomic<int64_t> blocks{0};  // for threads whose shard table is gone
   std::atomic<int64_t> bytes{0};
   ZED_MemTagRec *nextTag = nullptr;  // all tags ever made, for the totals
 };
@@ -67,6 +91,114 @@ namespace {
 
 std::mutex tagListMutex;
 ZED_MemTagRec *tagList = nullptr;
+
+// This thread's shards, most recently used first. Plain data in
+// initial-exec TLS, so the hot path is a couple of loads; the releaser
+// below gives the shards up when the thread ends.
+struct ShardCache {
+  static constexpr int kSlots = 4;
+  ZED_MemTagRec *tag[kSlots];
+  Shard *shard[kSlots];
+  bool releaserSet;
+  bool gone;  // the thread is ending: count in the tag itself
+};
+
+__attribute__((tls_model("initial-exec"))) thread_local ShardCache shardCache = {};
+
+void releaseShards() {
+  for (Shard *&s : shardCache.shard) {
+    if (s != nullptr) s->owned.store(false, std::memory_order_release);
+    s = nullptr;
+  }
+  shardCache.gone = true;
+}
+
+struct ShardReleaser {
+  ~ShardReleaser() { releaseShards(); }
+};
+
+// Adopts a shard another thread gave up, or publishes a new one.
+Shard *acquireShard(ZED_MemTagRec *tag) {
+  for (Shard *s = tag->shards.load(std::memory_order_acquire); s != nullptr; s = s->next) {
+    bool expected = false;
+    if (!s->owned.load(std::memory_order_relaxed) &&
+        s->owned.compare_exchange_strong(expected, true, std::memory_order_acquire))
+      return s;
+  }
+  Shard *s = new (std::nothrow) Shard;
+  if (s == nullptr) return nullptr;
+  Shard *head = tag->shards.load(std::memory_order_relaxed);
+  do {
+    s->next = head;
+  } while (!tag->shards.compare_exchange_weak(head, s, std::memory_order_release,
+                                              std::memory_order_relaxed));
+  return s;
+}
+
+// Slow path of findShard: the tag is not among this thread's recent ones.
+__attribute__((noinline)) Shard *missShard(ZED_MemTagRec *tag) {
+  ShardCache &c = shardCache;
+  for (int i = 1; i < ShardCache::kSlots; ++i) {
+    if (c.tag[i] != tag) continue;
+    Shard *hit = c.shard[i];
+    for (int j = i; j > 0; --j) {
+      c.tag[j] = c.tag[j - 1];
+      c.shard[j] = c.shard[j - 1];
+    }
+    c.tag[0] = tag;
+    c.shard[0] = hit;
+    return hit;
+  }
+  if (!c.releaserSet) {
+    static thread_local ShardReleaser releaser;  // registers the thread-exit release
+    (void)releaser;
+    c.releaserSet = true;
+  }
+  Shard *s = acquireShard(tag);
+  if (s == nullptr) return nullptr;
+  constexpr int last = ShardCache::kSlots - 1;
+  if (c.shard[last] != nullptr) c.shard[last]->owned.store(false, std::memory_order_release);
+  for (int j = last; j > 0; --j) {
+    c.tag[j] = c.tag[j - 1];
+    c.shard[j] = c.shard[j - 1];
+  }
+  c.tag[0] = tag;
+  c.shard[0] = s;
+  return s;
+}
+
+// This thread's shard of tag, or null when none can be had.
+inline Shard *findShard(ZED_MemTagRec *tag) {
+  ShardCache &c = shardCache;
+  if (c.tag[0] == tag && c.shard[0] != nullptr) return c.shard[0];
+  if (c.gone) return nullptr;
+  return missShard(tag);
+}
+
+void account(ZED_MemTagRec *tag, int64_t blocks, int64_t bytes) {
+  Shard *s = findShard(tag);
+  if (s != nullptr) {
+    bump(s->blocks, blocks);
+    bump(s->bytes, bytes);
+  } else {
+    tag->blocks.fetch_add(blocks, std::memory_order_relaxed);
+    tag->bytes.fetch_add(bytes, std::memory_order_relaxed);
+  }
+}
+
+int64_t tagBlocks(const ZED_MemTagRec *tag) {
+  int64_t sum = tag->blocks.load(std::memory_order_relaxed);
+  for (Shard *s = tag->shards.load(std::memory_order_acquire); s != nullptr; s = s->next)
+    sum += s->blocks.load(std::memory_order_relaxed);
+  return sum;
+}
+
+int64_t tagBytes(const ZED_MemTagRec *tag) {
+  int64_t sum = tag->bytes.load(std::memory_order_relaxed);
+  for (Shard *s = tag->shards.load(std::memory_order_acquire); s != nullptr; s = s->next)
+    sum += s->bytes.load(std::memory_order_relaxed);
+  return sum;
+}
 
 // Every block carries this header; 16 bytes keep the block aligned for
 // any fundamental type.
@@ -81,8 +213,7 @@ void *finishBlock(void *raw, ZED_MemTag tag, size_t size) {
   BlockHeader *h = static_cast<BlockHeader *>(raw);
   h->tag = tag;
   h->size = size;
-  tag->blocks.fetch_add(1, std::memory_order_relaxed);
-  tag->bytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
+  account(tag, 1, static_cast<int64_t>(size));
   return h + 1;
 }
 
@@ -138,8 +269,7 @@ ZED_API void *ZED_calloc(ZED_MemTag tag, size_t size) {
 ZED_API void ZED_free(void *block) {
   if (block == nullptr) return;
   BlockHeader *h = static_cast<BlockHeader *>(block) - 1;
-  h->tag->blocks.fetch_sub(1, std::memory_order_relaxed);
-  h->tag->bytes.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
+  account(h->tag, -1, -static_cast<int64_t>(h->size));
   free(h);
 }
 
@@ -372,20 +502,18 @@ ZED_API void ZEDTest_SetReadHook(ZEDTest_ReadHook hook, void *context) {
 }
 
 ZED_API int64_t ZEDTest_LiveBlocks(ZED_MemTag tag) {
-  if (tag != nullptr) return tag->blocks.load(std::memory_order_relaxed);
+  if (tag != nullptr) return tagBlocks(tag);
   std::lock_guard<std::mutex> g(tagListMutex);
   int64_t sum = 0;
-  for (ZED_MemTagRec *t = tagList; t != nullptr; t = t->nextTag)
-    sum += t->blocks.load(std::memory_order_relaxed);
+  for (ZED_MemTagRec *t = tagList; t != nullptr; t = t->nextTag) sum += tagBlocks(t);
   return sum;
 }
 
 ZED_API int64_t ZEDTest_LiveBytes(ZED_MemTag tag) {
-  if (tag != nullptr) return tag->bytes.load(std::memory_order_relaxed);
+  if (tag != nullptr) return tagBytes(tag);
   std::lock_guard<std::mutex> g(tagListMutex);
   int64_t sum = 0;
-  for (ZED_MemTagRec *t = tagList; t != nullptr; t = t->nextTag)
-    sum += t->bytes.load(std::memory_order_relaxed);
+  for (ZED_MemTagRec *t = tagList; t != nullptr; t = t->nextTag) sum += tagBytes(t);
   return sum;
 }
 
