@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -344,6 +345,47 @@ TEST(IntegerForms, ThroughGTFormatString) {
   rc = GTFormatString(nullptr, false, &length, out, "%*d[1]!", INT_MAX, 7);
   EXPECT_EQ(GT_ERR_BUFFER_TOO_SMALL, rc);
   EXPECT_EQ(static_cast<size_t>(INT_MAX) + 1, length);
+}
+
+}  // namespace
+
+namespace {
+
+// The digit loops give, for 16- and 32-bit values, exactly what the C
+// library's conversions of the same size give.
+TEST(NumToUCS2, MatchesPrintfForShortAndIntValues) {
+  struct Kind {
+    Flag_t kind;
+    const char *fmt16;
+    const char *fmt32;
+  } kinds[] = {{FT_d, "%hd", "%d"}, {FT_u, "%hu", "%u"}, {FT_o, "%ho", "%o"},
+               {FT_x, "%hx", "%x"}, {FT_X, "%hX", "%X"}};
+  auto same = [](const char *expect, const GTUChar *got) {
+    size_t i = 0;
+    for (; expect[i] != 0; ++i)
+      if (got[i] != static_cast<unsigned char>(expect[i])) return false;
+    return got[i] == 0;
+  };
+  char want[32];
+  GTUChar got[24];
+  for (const Kind &k : kinds) {
+    SCOPED_TRACE(k.fmt32);
+    for (uint32_t v = 0; v <= 0xFFFF; ++v) {
+      uint16_t s = static_cast<uint16_t>(v);
+      snprintf(want, sizeof want, k.fmt16, k.kind == FT_d ? static_cast<int>(static_cast<int16_t>(s))
+                                                          : static_cast<int>(s));
+      numToUCS2(got, k.kind, FL_SHORT, &s);
+      ASSERT_TRUE(same(want, got)) << v;
+    }
+    uint32_t v = 0;
+    for (int i = 0; i < 100000; ++i, v = v * 2654435761u + 977u) {
+      for (uint32_t x : {v, v >> 7, v >> 20, 0u, 0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+        snprintf(want, sizeof want, k.fmt32, x);
+        numToUCS2(got, k.kind, 0, &x);
+        ASSERT_TRUE(same(want, got)) << x;
+      }
+    }
+  }
 }
 
 }  // namespace
