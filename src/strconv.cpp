@@ -218,8 +218,18 @@ int32_t fromUChars(const char *cpName, const GTUChar *src, size_t srcLen, size_t
 // first attempt could have written, so results and destinations are
 // exactly the converter's.
 int32_t utf8ToUChars(const char *src, size_t *length, GTUChar *dst) {
-  size_t srcLen = strlen(src);
   int32_t cap = capacityOf(*length);
+  // ASCII maps unit for byte in every UTF-8 decoder: a leading ASCII run is
+  // widened here, and a text that is all ASCII and fits is done. Otherwise
+  // the paths below rewrite the destination from its start, giving the
+  // same units for that run, so the result is theirs in every case.
+  size_t ascii = 0;
+  for (size_t room = static_cast<size_t>(cap);
+       ascii < room && static_cast<unsigned char>(src[ascii]) - 1u < 0x7Fu; ++ascii)
+    dst[ascii] = static_cast<GTUChar>(src[ascii]);
+  if (src[ascii] == '\0')
+    return finish(U_ZERO_ERROR, static_cast<int32_t>(ascii), cap, length, dst);
+  size_t srcLen = ascii + strlen(src + ascii);
   if (srcLen <= INT32_MAX) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t n = 0;
