@@ -111,11 +111,19 @@ bool sameText(int32_t (*gt)(GTUChar *, size_t *), int (*sw)(wchar_t *)) {
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run &r : runs) {
+      // With --benchmark_repetitions the median stands for the benchmark.
+      if (r.run_type == Run::RT_Iteration && medians.count(r.run_name.function_name) == 0)
+        times[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        medians[r.run_name.function_name] = true;
+        times[r.run_name.function_name] = r.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::map<std::string, bool> medians;
 };
 
 void printRatio(const RatioReporter &rep, const char *what, const std::string &gt,

@@ -3,7 +3,9 @@
 // argument slots, copies the arguments and hands all to buildBuffer.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine.h"
 #include "formatters.h"
@@ -20,8 +22,8 @@ struct FormatScan {
   bool ascii;
 };
 
-FormatScan scanFormat(const char *format) {
-  FormatScan scan{strlen(format), 0, false};
+FormatScan scanFormat(const char *format, size_t bytes) {
+  FormatScan scan{bytes, 0, false};
   unsigned char any = 0;
   for (size_t i = 0; i < scan.bytes; ++i) {
     unsigned char c = static_cast<unsigned char>(format[i]);
@@ -41,8 +43,8 @@ FormatScan scanFormat(const char *format) {
 // becomes one "%" unit.
 struct Job {
   ZedBlock<char> block;
-  GTParameter *params = nullptr;
-  GTUChar *format = nullptr;
+  const GTParameter *params = nullptr;
+  const GTUChar *format = nullptr;
   char *slotRoom = nullptr;  // aligned for any slot copy
   size_t slotRoomBytes = 0;
   size_t slotCount = 0;
@@ -54,7 +56,8 @@ constexpr size_t kSlotRoomPerPosition = 32;
 
 size_t alignUp(size_t n) { return (n + kSlotAlign - 1) / kSlotAlign * kSlotAlign; }
 
-int32_t allocJob(const FormatScan &scan, bool slotRoom, Job *job, int32_t *capacity) {
+int32_t allocJob(const FormatScan &scan, bool slotRoom, Job *job, GTParameter **params,
+                 GTUChar **units, int32_t *capacity) {
   if (scan.bytes > SIZE_MAX / 64) return GT_ERR_NO_MEMORY;
   size_t positions = std::min(scan.percents, maxPositions(scan.bytes));
   positions = std::min(positions, static_cast<size_t>(INT32_MAX));
@@ -66,8 +69,8 @@ int32_t allocJob(const FormatScan &scan, bool slotRoom, Job *job, int32_t *capac
   char *base = job->block.get();
   if (base == nullptr) return GT_ERR_NO_MEMORY;
   memset(base, 0, paramBytes);
-  job->params = reinterpret_cast<GTParameter *>(base);
-  job->format = reinterpret_cast<GTUChar *>(base + paramBytes);
+  *params = reinterpret_cast<GTParameter *>(base);
+  *units = reinterpret_cast<GTUChar *>(base + paramBytes);
   job->slotRoom = base + roomStart;
   job->slotRoomBytes = roomBytes;
   *capacity = static_cast<int32_t>(positions);
@@ -114,18 +117,147 @@ int32_t assignSlots(GTParameter *params, bool tags, size_t *slotCount) {
   return GT_SUCCESS;
 }
 
+// ------------------------------------------------------------ checked formats
+//
+// Programs format the same messages over and over, so each thread keeps the
+// last formats it checked against the shared table: their bytes, their
+// UCS-2 form, the parameter array and the slot count, for one value of
+// tags. Only calls without a caller's table are kept: a caller's table may
+// change between calls, while the shared table's forms never do (its
+// encoder, the one part that changes, is read on every call). Such a call
+// runs only built-in formatters and no encoder, so no callback can format
+// on the same thread while an entry is in use. Entries live on the process
+// heap, outside the library's memory tag, and go with the thread.
+
+constexpr size_t kCachedFormatBytes = 256;  // longer formats are not kept
+constexpr int kCachedFormats = 8;
+
+struct CachedFormat {
+  size_t bytes = 0;
+  bool tags = false;
+  size_t positions = 0;  // entries before the all-zero one
+  size_t slotCount = 0;
+  char *block = nullptr;  // params, then UCS-2 format, then the UTF-8 bytes
+  const GTParameter *params() const { return reinterpret_cast<const GTParameter *>(block); }
+  const GTUChar *units() const {
+    return reinterpret_cast<const GTUChar *>(block + (positions + 1) * sizeof(GTParameter));
+  }
+  const char *text() const { return reinterpret_cast<const char *>(units() + bytes + 1); }
+};
+
+class FormatCache {
+ public:
+  FormatCache() = default;
+  ~FormatCache() {
+    for (CachedFormat &e : entries_) free(e.block);
+  }
+  FormatCache(const FormatCache &) = delete;
+  FormatCache &operator=(const FormatCache &) = delete;
+
+  const CachedFormat *find(const char *format, size_t bytes, bool tags) const {
+    for (const CachedFormat &e : entries_)
+      if (e.block != nullptr && e.bytes == bytes && e.tags == tags &&
+          memcmp(e.text(), format, bytes) == 0)
+        return &e;
+    return nullptr;
+  }
+
+  // Keeps a copy of a checked format, replacing the oldest entry; a copy
+  // that cannot be allocated is simply not kept.
+  void keep(const char *format, size_t bytes, bool tags, const GTParameter *params,
+            const GTUChar *units, size_t slotCount) {
+    size_t positions = 0;
+    while (params[positions].form != nullptr) ++positions;
+    size_t paramBytes = (positions + 1) * sizeof(GTParameter);
+    size_t unitBytes = (bytes + 1) * sizeof(GTUChar);
+    char *block = static_cast<char *>(malloc(paramBytes + unitBytes + bytes + 1));
+    if (block == nullptr) return;
+    memcpy(block, params, paramBytes);
+    memcpy(block + paramBytes, units, unitBytes);
+    memcpy(block + paramBytes + unitBytes, format, bytes + 1);
+    CachedFormat &e = entries_[next_];
+    next_ = (next_ + 1) % kCachedFormats;
+    free(e.block);
+    e.bytes = bytes;
+    e.tags = tags;
+    e.positions = positions;
+    e.slotCount = slotCount;
+    e.block = block;
+  }
+
+ private:
+  CachedFormat entries_[kCachedFormats];
+  int next_ = 0;
+};
+
+// This thread's cache, made on first use and freed at thread exit; null
+// when it cannot be made or the thread is ending.
+__attribute__((tls_model("initial-exec"))) thread_local FormatCache *threadCache = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool threadCacheGone = false;
+
+struct FormatCacheOwner {
+  ~FormatCacheOwner() {
+    delete threadCache;
+    threadCache = nullptr;
+    threadCacheGone = true;
+  }
+};
+
+FormatCache *formatCache() {
+  if (threadCache != nullptr || threadCacheGone) return threadCache;
+  static thread_local FormatCacheOwner owner;  // frees the cache at thread exit
+  (void)owner;
+  threadCache = new (std::nothrow) FormatCache;
+  return threadCache;
+}
+
+// A job whose format and parameters are a cached entry's; the block holds
+// only the slot room.
+int32_t jobFromCache(const CachedFormat &e, bool slotRoom, Job *job) {
+  if (slotRoom) {
+    size_t roomBytes = kSlotRoomBase + kSlotRoomPerPosition * e.positions;
+    job->block.reset(static_cast<char *>(ZED_malloc(glbResHandle, roomBytes)));
+    if (job->block.get() == nullptr) return GT_ERR_NO_MEMORY;
+    job->slotRoom = job->block.get();
+    job->slotRoomBytes = roomBytes;
+  }
+  job->params = e.params();
+  job->format = e.units();
+  job->slotCount = e.slotCount;
+  return GT_SUCCESS;
+}
+
+// Converts and checks the format into a block of its own.
+int32_t prepareFresh(const char *format, const FormatScan &scan, const formTable *table,
+                     bool tags, bool slotRoom, Job *job) {
+  int32_t capacity = 0;
+  GTParameter *params = nullptr;
+  GTUChar *units = nullptr;
+  int32_t rc = allocJob(scan, slotRoom, job, &params, &units, &capacity);
+  if (rc == GT_SUCCESS) rc = convertFormat(format, scan, units);
+  if (rc != GT_SUCCESS) return rc;
+  ParamArray array{params, capacity, true};
+  rc = checkInto(units, table, &array);
+  if (rc == GT_SUCCESS) rc = assignSlots(params, tags, &job->slotCount);
+  job->params = params;
+  job->format = units;
+  return rc;
+}
+
 // slotRoom: leave room for the variadic entry points' slot copies.
 int32_t prepare(const char *format, const formTable *table, bool tags, bool slotRoom, Job *job) {
   if (format == nullptr) return GT_ERR_BAD_ARGUMENT;
-  FormatScan scan = scanFormat(format);
-  int32_t capacity = 0;
-  int32_t rc = allocJob(scan, slotRoom, job, &capacity);
-  if (rc == GT_SUCCESS) rc = convertFormat(format, scan, job->format);
-  if (rc != GT_SUCCESS) return rc;
-  ParamArray array{job->params, capacity, true};
-  rc = checkInto(job->format, table, &array);
-  if (rc != GT_SUCCESS) return rc;
-  return assignSlots(job->params, tags, &job->slotCount);
+  size_t bytes = strlen(format);
+  FormatCache *cache =
+      table == nullptr && bytes <= kCachedFormatBytes ? formatCache() : nullptr;
+  if (cache != nullptr)
+    if (const CachedFormat *e = cache->find(format, bytes, tags))
+      return jobFromCache(*e, slotRoom, job);
+  FormatScan scan = scanFormat(format, bytes);
+  int32_t rc = prepareFresh(format, scan, table, tags, slotRoom, job);
+  if (rc == GT_SUCCESS && cache != nullptr)
+    cache->keep(format, bytes, tags, job->params, job->format, job->slotCount);
+  return rc;
 }
 
 // ------------------------------------------------------------ argument copies

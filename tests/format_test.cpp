@@ -738,3 +738,47 @@ TEST_F(Format, FormatsAgainstExpectedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each thread keeps the formats it checked: repeating, alternating and
+// crowding them out must never change a result, and a kept format still
+// fails cleanly when its call cannot allocate.
+TEST_F(Format, CheckedFormatsAreKeptWithoutChangingResults) {
+  auto text = [](const char *format, int a, int b) {
+    return run(kRoomy, [&](size_t *length, GTUChar *out) {
+      return GTFormatString(nullptr, false, length, out, format, a, b);
+    });
+  };
+  // Twelve formats of equal length, more than a thread keeps, twice round.
+  std::vector<std::string> formats;
+  for (char c = 'a'; c < 'a' + 12; ++c)
+    formats.push_back(std::string("<") + c + "> %d[2] %x[1]");
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < formats.size(); ++i) {
+      SCOPED_TRACE(formats[i]);
+      Result r = text(formats[i].c_str(), 255, static_cast<int>(i));
+      ASSERT_EQ(GT_SUCCESS, r.rc);
+      std::string ascii = "<" + std::string(1, static_cast<char>('a' + i)) + "> " +
+                          std::to_string(i) + " ff";
+      std::u16string want(ascii.begin(), ascii.end());
+      EXPECT_EQ(want, r.text) << Utf8(r.text);
+    }
+  }
+  // The same bytes in a buffer of their own are the same format.
+  std::string copy = formats[3];
+  EXPECT_EQ(text(formats[3].c_str(), 1, 2).text, text(copy.c_str(), 1, 2).text);
+  // A bad format is never kept: it fails every time.
+  EXPECT_EQ(GT_ERR_BAD_FORMAT, text("%d[1] %d[3]", 1, 2).rc);
+  EXPECT_EQ(GT_ERR_BAD_FORMAT, text("%d[1] %d[3]", 1, 2).rc);
+
+  FaultReset reset;
+  ASSERT_EQ(GT_SUCCESS, text(formats[0].c_str(), 1, 2).rc);
+  ZEDTest_Fail(ZEDTEST_MALLOC, 1, 0, 0);
+  Result failed = text(formats[0].c_str(), 1, 2);
+  EXPECT_EQ(GT_ERR_NO_MEMORY, failed.rc);
+  EXPECT_TRUE(failed.untouched);
+  EXPECT_EQ(kRoomy, failed.length);
+}
+
+}  // namespace
