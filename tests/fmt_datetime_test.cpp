@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fmt_call.h"
 #include "formatters.h"
 #include "test_support.h"
 
@@ -15,9 +16,7 @@ using namespace gtest_support;
 
 namespace {
 
-constexpr GTUChar kCanary = 0xBEEF;
-constexpr size_t kCanaryUnits = 8;
-
+// What formatDateTime did, with its text as UTF-8 for readable cases.
 struct Outcome {
   int32_t rc;
   size_t remaining;
@@ -26,23 +25,12 @@ struct Outcome {
   bool inBounds;     // no unit past the room changed
 };
 
-// Calls formatDateTime as the output builder does: the slot points at the
-// text (null for a null argument), the buffer has exactly `room` units
-// followed by canaries.
+// Calls formatDateTime as the output builder does (see fmt_call.h): the
+// slot points at the text (null for a null argument).
 Outcome callDT(const char *name, const char *text, int32_t flags, size_t room = 400,
                int32_t width = -1, int32_t precision = -1) {
-  std::vector<GTUChar> buf(room + kCanaryUnits, kCanary);
-  void *slot[2] = {const_cast<char *>(text), nullptr};
-  size_t remaining = room;
-  Outcome o;
-  o.rc =
-      formatDateTime(name, width, precision, flags, nullptr, nullptr, slot, &remaining, buf.data());
-  o.remaining = remaining;
-  if (o.rc == GT_SUCCESS && remaining <= room) o.text = Utf8(U16(buf.data(), remaining));
-  auto canary = [](GTUChar u) { return u == kCanary; };
-  o.untouched = std::all_of(buf.begin(), buf.end(), canary);
-  o.inBounds = std::all_of(buf.begin() + static_cast<std::ptrdiff_t>(room), buf.end(), canary);
-  return o;
+  fmt_call::Outcome o = fmt_call::call(formatDateTime, name, width, precision, flags, text, room);
+  return Outcome{o.rc, o.remaining, Utf8(o.text), o.untouched, o.inBounds};
 }
 
 const char kIsoTagged[] =

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formatters.h"
+#include "fmt_call.h"
 #include "glot_internal.h"
 #include "test_support.h"
 
@@ -14,16 +15,9 @@ using namespace gtest_support;
 
 namespace {
 
-constexpr GTUChar kCanary = 0xBEEF;
-constexpr size_t kCanaryUnits = 8;
-
-struct Outcome {
-  int32_t rc;
-  size_t remaining;
-  std::u16string text;  // on success, the units the formatter reported
-  bool untouched;       // no unit of the buffer changed
-  bool inBounds;        // no unit past the room changed
-};
+using fmt_call::kCanary;
+using fmt_call::Outcome;
+using fmt_call::Wide;
 
 // An encoder that must never be called by these forms.
 int32_t failingEncoder(const void *, int32_t, size_t *, GTUChar *) {
@@ -31,25 +25,12 @@ int32_t failingEncoder(const void *, int32_t, size_t *, GTUChar *) {
   return -1;
 }
 
-// Calls a formatter as the output builder does: the slot points at
-// `value` (the string itself, or a value of the size the flags say), the
-// buffer has exactly `room` units followed by canaries.
+// Calls a formatter as the output builder does (see fmt_call.h), with the
+// arguments these forms use first.
 Outcome call(GTFormatFn fn, const char *name, int32_t flags, const void *value, size_t room = 4096,
              int32_t width = -1, int32_t precision = -1, GTEncodeFn encoder = nullptr) {
-  std::vector<GTUChar> buf(room + kCanaryUnits, kCanary);
-  void *slot[2] = {const_cast<void *>(value), nullptr};
-  size_t remaining = room;
-  Outcome o;
-  o.rc = fn(name, width, precision, flags, encoder, nullptr, slot, &remaining, buf.data());
-  o.remaining = remaining;
-  if (o.rc == GT_SUCCESS && remaining <= room) o.text = U16(buf.data(), remaining);
-  auto canary = [](GTUChar u) { return u == kCanary; };
-  o.untouched = std::all_of(buf.begin(), buf.end(), canary);
-  o.inBounds = std::all_of(buf.begin() + static_cast<std::ptrdiff_t>(room), buf.end(), canary);
-  return o;
+  return fmt_call::call(fn, name, width, precision, flags, value, room, encoder);
 }
-
-std::u16string Wide(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
 // --------------------------------------------------------------- DND, DNS
 
