@@ -35,6 +35,9 @@ fmt_dn_bench	BM_FormatDN_Slashed/48	BM_Peer_UCS2Copy/48	a plain copy
 loader_bench	BM_LoadAndFree	BM_ExpatBarePass	one bare Expat pass
 format_bench	BM_GTFormatString_TwoArgs	BM_swprintf_TwoArgs	positional swprintf
 format_bench	BM_GTFormatString_FiveArgs	BM_swprintf_FiveArgs	positional swprintf
+zed_bench	BM_ZedMallocFree/64	BM_MallocFree/64	malloc + free
+zed_bench	BM_ZedMallocFree/512	BM_MallocFree/512	malloc + free
+zed_bench	BM_ZedMallocFree8Threads/64	BM_MallocFree8Threads/64	malloc + free, 8 threads
 PAIRS
 
 found=0
