@@ -36,7 +36,7 @@ extern "C" const char *__asan_default_options() {
 namespace {
 
 MessageTable *const kUntouched = reinterpret_cast<MessageTable *>(0x5a5a5a5a);
-constexpr uint32_t kScanNumbers = 512;  // every number up to this is fetched
+constexpr uint32_t kScanNumbers = 4096;  // every number up to this is fetched
 constexpr size_t kMaxLiterals = 256;    // numbers read from the input's digit runs
 
 std::string filePath() {

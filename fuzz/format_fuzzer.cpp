@@ -223,6 +223,25 @@ void checkTooSmall(const Call &c, const Result &r, size_t capacity) {
   FUZZ_CHECK(std::equal(r.out.begin(), r.out.begin() + prefix, full.out.begin()));
 }
 
+// Without a table the shared forms are used (and the engine may reuse a
+// checked format); a private copy without an encoder must give the same
+// result, except that it lacks the shared table's short forms "l" and
+// "ul".
+void checkSameAsCopy(const Call &c, const Result &r, size_t capacity) {
+  Call viaCopy = c;
+  viaCopy.table = tables().copy;
+  viaCopy.plainEntry = false;
+  tables().copy->encoder = nullptr;
+  Result other = run(viaCopy, capacity);
+  if (other.rc == GT_ERR_BAD_FORMAT) {
+    FUZZ_CHECK(strstr(c.format, "l[") != nullptr);
+    return;
+  }
+  FUZZ_CHECK(other.rc == r.rc && other.length == r.length);
+  if (r.rc == GT_SUCCESS)
+    FUZZ_CHECK(std::equal(r.out.begin(), r.out.begin() + r.length + 1, other.out.begin()));
+}
+
 // ------------------------------------------------------------- the format
 
 // Slots the format needs, from its description; false when the format is
@@ -293,6 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   FUZZ_CHECK(r.rc != GT_ERR_BAD_FORMAT && r.rc != GT_ERR_NOT_INITIALIZED);
+  if (table == nullptr) checkSameAsCopy(call, r, capacity);
   if (r.rc == GT_SUCCESS) {
     checkFits(call, r, capacity);
   } else if (r.rc == GT_ERR_BUFFER_TOO_SMALL) {
