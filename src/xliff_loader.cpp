@@ -227,8 +227,9 @@ int32_t noParser(CheckSink *sink) {
 // Streams the file from its start through the parser in 300-byte chunks.
 // After each chunk the loop ends when *error (if given) is set, with that
 // error, or when *found (if given) is set, with 0. Result otherwise: 0
-// after the last chunk, a read failure's own code, or GT_ERR_BAD_MSG_FILE
-// when the parser refuses the XML.
+// after the last chunk, a read failure's own code, GT_ERR_NO_MEMORY when
+// the parser runs out of memory (the file may well be sound), or
+// GT_ERR_BAD_MSG_FILE when the parser refuses the XML.
 int32_t readLoop(ZED_File file, XML_Parser parser, const int32_t *error, const bool *found,
                  CheckSink *sink) {
   char buf[kXliffChunk];
@@ -246,8 +247,9 @@ int32_t readLoop(ZED_File file, XML_Parser parser, const int32_t *error, const b
     }
     if (XML_Parse(parser, buf, static_cast<int>(count), last) == XML_STATUS_ERROR) {
       if (error != nullptr && *error != 0) return *error;
-      return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "%s",
-                    XML_ErrorString(XML_GetErrorCode(parser)));
+      XML_Error why = XML_GetErrorCode(parser);
+      if (why == XML_ERROR_NO_MEMORY) return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
+      return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "%s", XML_ErrorString(why));
     }
     if (error != nullptr && *error != 0) return *error;
     if (found != nullptr && *found) return GT_SUCCESS;
@@ -749,7 +751,12 @@ GT_API int32_t GTGetMsgFileVer(const char *path, char *version) {
   XML_SetUserData(parser.get(), &vs);
   XML_SetElementHandler(parser.get(), startElement, nullptr);
   rc = readLoop(file.get(), parser.get(), nullptr, &vs.found, nullptr);
-  if (rc != GT_SUCCESS) return rc;
+  if (rc != GT_SUCCESS) {
+    // Only XML refused later in the chunk that held the "file" start tag
+    // keeps the version; any other failure leaves the buffer empty.
+    if (rc != GT_ERR_BAD_MSG_FILE) version[0] = '\0';
+    return rc;
+  }
   return version[0] != '\0' ? GT_SUCCESS : GT_ERR_BAD_MSG_FILE;
 }
 
