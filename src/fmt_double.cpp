@@ -7,7 +7,9 @@
 // longer one (widths and precisions go up to INT_MAX) is measured first
 // and, when it fits the output, rendered straight into the output's
 // memory and widened in place, so no size needs the heap and nothing
-// lands past the room.
+// lands past the room. A rendering that the C library cannot make (it
+// takes heap memory for thousands of digits) is GT_ERR_NO_MEMORY, never a
+// text it did not write.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -81,6 +83,8 @@ void buildFormat(char *fmt, int32_t flags, int32_t width, int32_t precision) {
 }
 
 // snprintf of the argument; the length of the whole rendering, or < 0.
+// The C library needs the heap for the longest renderings (thousands of
+// digits), so a negative result means that memory ran out.
 int render(char *buf, size_t size, const char *fmt, const FloatArg &v) {
   return v.isLong ? snprintf(buf, size, fmt, v.ld) : snprintf(buf, size, fmt, v.d);
 }
@@ -93,9 +97,11 @@ void widenInPlace(GTUChar *out, size_t n) {
 }
 
 // Renders n bytes with fmt straight into out, which holds n + 1 units.
-void renderInto(GTUChar *out, size_t n, const char *fmt, const FloatArg &v) {
-  render(reinterpret_cast<char *>(out), n + 1, fmt, v);
+// False when the rendering failed; what it left in out is of no use.
+bool renderInto(GTUChar *out, size_t n, const char *fmt, const FloatArg &v) {
+  if (render(reinterpret_cast<char *>(out), n + 1, fmt, v) != static_cast<int>(n)) return false;
   widenInPlace(out, n);
+  return true;
 }
 
 int32_t tooSmall(size_t needed, size_t *remaining) {
@@ -111,13 +117,13 @@ int32_t formatPlain(const FloatArg &v, int32_t width, int32_t precision, int32_t
   buildFormat(fmt, flags, width, precision);
   char text[kTextMax];
   int n = render(text, sizeof text, fmt, v);
-  if (n < 0) return GT_ERR_FAILED;  // not reached: these texts stay far below INT_MAX
+  if (n < 0) return GT_ERR_NO_MEMORY;
   size_t len = static_cast<size_t>(n);
   if (len >= *remaining) return tooSmall(len, remaining);
   if (len < kTextMax)
     std::copy_n(reinterpret_cast<const unsigned char *>(text), len, out);
-  else
-    renderInto(out, len, fmt, v);
+  else if (!renderInto(out, len, fmt, v))
+    return GT_ERR_NO_MEMORY;
   *remaining = len;
   return GT_SUCCESS;
 }
@@ -133,21 +139,21 @@ int32_t formatWide(const FloatArg &v, int32_t width, int32_t precision, size_t e
   buildFormat(bodyFmt, flags, -1, precision);
   char text[kTextMax];
   int b = render(text, sizeof text, bodyFmt, v);
-  if (b < 0) return GT_ERR_FAILED;  // not reached: the body stays far below INT_MAX
+  if (b < 0) return GT_ERR_NO_MEMORY;
   size_t body = static_cast<size_t>(b) + extra;
   size_t total = width >= 0 ? std::max(static_cast<size_t>(width), body) : body;
   if (total >= *remaining) return tooSmall(total, remaining);
   size_t pad = total - body;
   GTUChar *p = out;
   if ((flags & FL_LEFT) != 0 || pad == 0) {
-    renderInto(p, static_cast<size_t>(b), bodyFmt, v);
+    if (!renderInto(p, static_cast<size_t>(b), bodyFmt, v)) return GT_ERR_NO_MEMORY;
     p = std::fill_n(p + b, extra, GTUChar('0'));
     std::fill_n(p, pad, GTUChar(' '));
   } else {
     char fmt[kFormatMax];
     int32_t headWidth = width - static_cast<int32_t>(extra);
     buildFormat(fmt, flags, headWidth, precision);
-    renderInto(p, static_cast<size_t>(headWidth), fmt, v);
+    if (!renderInto(p, static_cast<size_t>(headWidth), fmt, v)) return GT_ERR_NO_MEMORY;
     std::fill_n(p + headWidth, extra, GTUChar('0'));
   }
   *remaining = total;
