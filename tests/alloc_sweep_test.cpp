@@ -3,13 +3,17 @@
 // (alone, and then together with every later one) until the operation
 // succeeds: the library's memory tag for the message tables and the
 // formatting engine, the process-heap scratch for the character-set
-// functions. Every failing run must return the function's documented
-// failure value, leave alone the outputs it promises to leave alone, and
-// give back every block: the tag's live count and the scratch count are
-// checked after each run, the process heap by LeakSanitizer after each
-// operation (in the sanitizer build).
+// functions and, in a build without sanitizers, every allocation the
+// process makes during the call (Expat's, ICU's, the C library's and the
+// platform layer's). Every failing run must return the function's
+// documented failure value, leave alone the outputs it promises to leave
+// alone, and give back every block: the tag's live count and the scratch
+// count are checked after each run, the process heap by LeakSanitizer
+// after each operation (in the sanitizer build).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cfloat>
 #include <cstdarg>
 #include <cstring>
 #include <functional>
@@ -20,6 +24,7 @@
 #include "glot_internal.h"
 #include "msgtable.h"
 #include "scratch.h"
+#include "strconv.h"
 #include "test_support.h"
 
 using namespace gtest_support;
@@ -30,6 +35,7 @@ extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 namespace {
 
 constexpr uint64_t kBound = 64;  // no operation here makes nearly this many allocations
+constexpr uint64_t kProcessBound = 2000;  // nor this many in the whole process
 constexpr GTUChar kCanary = 0xBEEF;
 constexpr char kByteCanary = '#';
 MessageTable *const kUntouched = reinterpret_cast<MessageTable *>(0x1234);
@@ -40,7 +46,10 @@ const char kUtf8[] = "cat\xE7\x8C\xAB\xEF\xBC\xAF\xEF\xBC\xAB";
 // Stands for "the right text in the caller's buffer" in a pointer result.
 const char kRight[] = "right";
 
-enum class Heap { tag, scratch };
+// tag: ZED_malloc under glbResHandle; scratch: the character-set
+// functions' scratch; process: any allocation of the calling thread inside
+// a ProcessHeapCall.
+enum class Heap { tag, scratch, process };
 
 // How one run of an operation ended. An operation's run checks its own
 // failure contract with EXPECTs and reports which way it went.
@@ -76,21 +85,113 @@ class Summary : public ::testing::Environment {
 };
 [[maybe_unused]] const auto *const summary = ::testing::AddGlobalTestEnvironment(new Summary);
 
+// ------------------------------------------------- the whole process heap
+//
+// Without sanitizers, which bring allocators of their own, the test
+// replaces malloc, calloc, realloc and free by thin wrappers around the C
+// library's own, so that an allocation made by any code during a library
+// call can be made to fail.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GLOT_SWEEP_PROCESS_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define GLOT_SWEEP_PROCESS_HEAP 0
+#endif
+#endif
+#ifndef GLOT_SWEEP_PROCESS_HEAP
+#define GLOT_SWEEP_PROCESS_HEAP 1
+#endif
+
+namespace processHeap {
+std::atomic<bool> armed{false};
+std::atomic<uint64_t> calls{0};
+uint64_t failAt = 0;
+bool sticky = false;
+thread_local bool inCall = false;  // only the test thread's calls count
+
+#if GLOT_SWEEP_PROCESS_HEAP
+// True when this allocation is to fail.
+bool fails() {
+  if (!inCall || !armed.load(std::memory_order_relaxed)) return false;
+  uint64_t n = calls.fetch_add(1, std::memory_order_relaxed) + 1;
+  return n == failAt || (sticky && n > failAt);
+}
+#endif
+}  // namespace processHeap
+
+#if GLOT_SWEEP_PROCESS_HEAP
+}  // namespace
+
+extern "C" void *__libc_malloc(size_t size);
+extern "C" void *__libc_calloc(size_t count, size_t size);
+extern "C" void *__libc_realloc(void *block, size_t size);
+extern "C" void __libc_free(void *block);
+
+extern "C" void *malloc(size_t size) {
+  if (processHeap::fails()) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(size);
+}
+
+extern "C" void *calloc(size_t count, size_t size) {
+  if (processHeap::fails()) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_calloc(count, size);
+}
+
+extern "C" void *realloc(void *block, size_t size) {
+  if (processHeap::fails()) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_realloc(block, size);
+}
+
+extern "C" void free(void *block) { __libc_free(block); }
+
+namespace {
+#endif
+
+// Marks one library call as the place where allocations count.
+class ProcessHeapCall {
+ public:
+  ProcessHeapCall() { processHeap::inCall = true; }
+  ~ProcessHeapCall() { processHeap::inCall = false; }
+  ProcessHeapCall(const ProcessHeapCall &) = delete;
+  ProcessHeapCall &operator=(const ProcessHeapCall &) = delete;
+};
+
 void arm(Heap heap, uint64_t n, bool sticky) {
-  if (heap == Heap::tag)
+  if (heap == Heap::tag) {
     ZEDTest_Fail(ZEDTEST_MALLOC, n, 0, sticky ? 1 : 0);
-  else
+  } else if (heap == Heap::scratch) {
     scratchFailNth(n, sticky);
+  } else {
+    processHeap::calls = 0;
+    processHeap::failAt = n;
+    processHeap::sticky = sticky;
+    processHeap::armed = true;
+  }
 }
 
 uint64_t calls(Heap heap) {
-  return heap == Heap::tag ? ZEDTest_Calls(ZEDTEST_MALLOC) : scratchCalls();
+  if (heap == Heap::tag) return ZEDTest_Calls(ZEDTEST_MALLOC);
+  if (heap == Heap::scratch) return scratchCalls();
+  return processHeap::calls;
 }
 
 void disarm() {
   ZEDTest_Reset();
   scratchDisarm();
+  processHeap::armed = false;
 }
+
+uint64_t boundOf(Heap heap) { return heap == Heap::process ? kProcessBound : kBound; }
 
 // The allocations of a run without failures. A first run warms whatever
 // the library keeps from call to call (checked formats, converters).
@@ -105,11 +206,19 @@ uint64_t countAllocations(const Op &op) {
 }
 
 // Fails allocation n (and with sticky every later one) for n = 1, 2, ...
-// until the operation succeeds. Returns the allocations of a run that
-// succeeds, or kBound when it never did.
+// up to one past the allocations of a run without failures, which must
+// then succeed. Before that every run must fail cleanly, except that in
+// the whole process heap a run may also succeed with its right result:
+// some allocations there are optional (caches of the library, of ICU and
+// of the C library do without). Returns the allocations of a run.
 uint64_t sweep(const Op &op, bool sticky) {
   const uint64_t allocs = countAllocations(op);
-  for (uint64_t n = 1; n <= kBound; ++n) {
+  const bool optional = op.heap == Heap::process;
+  if (allocs >= boundOf(op.heap)) {
+    ADD_FAILURE() << allocs << " allocations: more than the sweep allows";
+    return allocs;
+  }
+  for (uint64_t n = 1; n <= allocs + 1; ++n) {
     SCOPED_TRACE("failing allocation " + std::to_string(n) + (sticky ? " and every later one" : ""));
     const int64_t tagBlocks = ZEDTest_LiveBlocks(glbResHandle);
     const int32_t tables = msgTableList->TableCount();
@@ -121,16 +230,18 @@ uint64_t sweep(const Op &op, bool sticky) {
     EXPECT_EQ(tagBlocks, ZEDTest_LiveBlocks(glbResHandle)) << "tag blocks leaked";
     EXPECT_EQ(0, scratchLeft) << "scratch blocks leaked";
     EXPECT_EQ(tables, msgTableList->TableCount()) << "a table stayed registered";
-    if (outcome == Outcome::succeeded) {
-      EXPECT_LT(made, n) << "succeeded although an allocation failed";
-      EXPECT_EQ(allocs, n - 1) << "a run succeeded after fewer allocations than it needs";
-      return n - 1;
+    if (n > allocs) {
+      EXPECT_EQ(Outcome::succeeded, outcome) << "fails although no allocation failed";
+      EXPECT_EQ(allocs, made);
+      break;
     }
-    EXPECT_GE(made, n) << "failed although no allocation failed";
-    ++figures.points;
+    EXPECT_GE(made, n) << "the run made fewer allocations than one without failures";
+    if (outcome == Outcome::succeeded)
+      EXPECT_TRUE(optional) << "succeeded although an allocation failed";
+    else
+      ++figures.points;
   }
-  ADD_FAILURE() << "never succeeded within " << kBound << " allocations";
-  return kBound;
+  return allocs;
 }
 
 class AllocSweep : public ::testing::Test {
@@ -149,11 +260,10 @@ class AllocSweep : public ::testing::Test {
       const Op &op = row.first;
       SCOPED_TRACE(op.name);
       SCOPED_TRACE(op.line);
-      uint64_t single = sweep(op, false);
-      uint64_t sticky = sweep(op, true);
-      EXPECT_EQ(single, sticky);
+      uint64_t allocs = sweep(op, false);
+      sweep(op, true);
       if (row.second >= 0) {
-        EXPECT_EQ(static_cast<uint64_t>(row.second), single);
+        EXPECT_EQ(static_cast<uint64_t>(row.second), allocs);
       }
       if (__lsan_do_recoverable_leak_check != nullptr) {
         EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << "the process heap leaked";
@@ -555,6 +665,197 @@ TEST_F(AllocSweep, CharacterSetFunctions) {
   sweepAll(ops);
 }
 
+// ----------------------------------------------- the whole process heap
+
+#if GLOT_SWEEP_PROCESS_HEAP
+bool oneOf(int32_t rc, std::initializer_list<int32_t> codes) {
+  for (int32_t c : codes)
+    if (rc == c) return true;
+  return false;
+}
+
+// The failures an allocation may cause in the message-file functions:
+// the library's own, a parser that cannot be created, and the platform's
+// own code from opening or reading the file.
+bool messageFileFailure(int32_t rc) {
+  return oneOf(rc, {GT_ERR_NO_MEMORY, GT_ERR_FAILED, ZED_ERR_NO_MEMORY});
+}
+
+Op processLoadOp(int line, bool raw) {
+  return {line, raw ? "GTLoadRawMessages" : "GTLoadMessages", Heap::process,
+          [raw](uint64_t, uint64_t) {
+            MessageTable *t = kUntouched;
+            std::string path = dataPath("ok_basic.xlf");
+            int32_t rc;
+            {
+              ProcessHeapCall call;
+              rc = raw ? GTLoadRawMessages(path.c_str(), &t) : GTLoadMessages(path.c_str(), &t);
+            }
+            if (rc == GT_SUCCESS) {
+              char *m = nullptr;
+              EXPECT_EQ(GT_SUCCESS, GTGetMessage(t, 6, &m));
+              EXPECT_STREQ("Caf\xC3\xA9 <&> \xE2\x98\xBA", m);
+              EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
+              return Outcome::succeeded;
+            }
+            EXPECT_TRUE(messageFileFailure(rc)) << rc;
+            EXPECT_TRUE(t == nullptr || t == kUntouched);
+            return Outcome::failedCleanly;
+          }};
+}
+
+// A formatting call with a format text of its own each time.
+Op processFormatOp(int line, const char *name, size_t capacity, const char *format,
+                   std::function<int32_t(size_t *, GTUChar *, const char *)> call) {
+  std::u16string want;
+  {
+    std::vector<GTUChar> out(capacity);
+    size_t length = capacity;
+    EXPECT_EQ(GT_SUCCESS, call(&length, out.data(), format));
+    want = U16(out.data(), length);
+  }
+  return {line, name, Heap::process, [=](uint64_t, uint64_t) {
+            std::string suffix = " #" + std::to_string(++coldRuns);
+            std::string text = format + suffix;
+            std::vector<GTUChar> out(capacity, kCanary);
+            size_t length = capacity;
+            int32_t rc;
+            {
+              ProcessHeapCall c;
+              rc = call(&length, out.data(), text.c_str());
+            }
+            if (rc == GT_SUCCESS) {
+              // The texts are long: report where they differ, not them.
+              std::u16string got = U16(out.data(), length);
+              std::u16string expected = want + std::u16string(suffix.begin(), suffix.end());
+              size_t at = 0;
+              while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+              EXPECT_TRUE(got == expected) << "success with a wrong text: " << got.size()
+                                           << " units, the first wrong one at " << at;
+              return Outcome::succeeded;
+            }
+            EXPECT_EQ(GT_ERR_NO_MEMORY, rc);
+            bool untouched = length == capacity;
+            for (GTUChar u : out) untouched &= u == kCanary;
+            EXPECT_TRUE(untouched || (length == 0 && out[0] == 0));
+            return Outcome::failedCleanly;
+          }};
+}
+
+// A conversion with a converter to open: ICU's allocations fail too.
+Op processConversionOp(int line, const char *name,
+                       std::function<int32_t(size_t *, char *)> call, const std::string &want,
+                       std::initializer_list<int32_t> failures) {
+  std::vector<int32_t> allowed(failures);
+  return {line, name, Heap::process, [=](uint64_t, uint64_t) {
+            char out[64];
+            memset(out, kByteCanary, sizeof out);
+            size_t length = sizeof out;
+            converterCacheClear();
+            int32_t rc;
+            {
+              ProcessHeapCall c;
+              rc = call(&length, out);
+            }
+            if (rc == GT_SUCCESS) {
+              EXPECT_EQ(want, std::string(out, length));
+              return Outcome::succeeded;
+            }
+            bool known = false;
+            for (int32_t a : allowed) known |= rc == a;
+            EXPECT_TRUE(known) << rc;
+            EXPECT_EQ(sizeof out, length);
+            if (rc != GT_ERR_NO_MEMORY && rc != GT_ERR_CONVERTER_OPEN) {
+              EXPECT_EQ(0, out[0]);
+            }
+            return Outcome::failedCleanly;
+          }};
+}
+
+TEST_F(AllocSweep, WholeProcessHeap) {
+  static long double largest = LDBL_MAX;
+  std::vector<std::pair<Op, int>> ops;
+  ops.push_back({processLoadOp(__LINE__, false), -1});
+  ops.push_back({processLoadOp(__LINE__, true), -1});
+  ops.push_back({{__LINE__, "GTCheckMessageFile", Heap::process,
+                  [](uint64_t, uint64_t) {
+                    GTCheckReport report;
+                    std::string path = dataPath("ok_basic.xlf");
+                    int32_t rc;
+                    {
+                      ProcessHeapCall c;
+                      rc = GTCheckMessageFile(path.c_str(), true, &report);
+                    }
+                    EXPECT_EQ(rc, report.code);
+                    if (rc == GT_SUCCESS) return Outcome::succeeded;
+                    EXPECT_TRUE(messageFileFailure(rc)) << rc;
+                    return Outcome::failedCleanly;
+                  }},
+                 -1});
+  ops.push_back({{__LINE__, "GTGetMsgFileVer", Heap::process,
+                  [](uint64_t, uint64_t) {
+                    char version[GT_MSG_VERSION_MAX] = "x";
+                    std::string path = dataPath("ok_basic.xlf");
+                    int32_t rc;
+                    {
+                      ProcessHeapCall c;
+                      rc = GTGetMsgFileVer(path.c_str(), version);
+                    }
+                    if (rc == GT_SUCCESS) {
+                      EXPECT_STREQ("1.0", version);
+                      return Outcome::succeeded;
+                    }
+                    EXPECT_TRUE(messageFileFailure(rc)) << rc;
+                    EXPECT_STREQ("", version);
+                    return Outcome::failedCleanly;
+                  }},
+                 -1});
+  // The C library's printf needs the heap for the longest renderings.
+  ops.push_back({processFormatOp(__LINE__, "GTFormatString %.16445Lf", 25000, "%.16445Lf[1]",
+                                 [](size_t *l, GTUChar *o, const char *f) {
+                                   return GTFormatString(nullptr, false, l, o, f, largest);
+                                 }),
+                 -1});
+  ops.push_back({processFormatOp(__LINE__, "GTFormatString %8000.3000Lf", 12000, "%8000.3000Lf[1]",
+                                 [](size_t *l, GTUChar *o, const char *f) {
+                                   return GTFormatString(nullptr, false, l, o, f, -largest / 3);
+                                 }),
+                 -1});
+  ops.push_back({processFormatOp(__LINE__, "GTvpFormatString", 512, "%s[1] %E[2] %DT[3] %U[4]",
+                                 [](size_t *l, GTUChar *o, const char *f) {
+                                   void *args[] = {const_cast<char *>("gr\xC3\xBC\xC3\x9F"),
+                                                   const_cast<char *>("disk full"),
+                                                   const_cast<char *>("86399"),
+                                                   const_cast<GTUChar *>(W(u"wide")), nullptr};
+                                   return GTvpFormatString(nullptr, true, l, o, f, args);
+                                 }),
+                 -1});
+  ops.push_back({processConversionOp(
+                     __LINE__, "GTUCS2ToMultiByte",
+                     [](size_t *l, char *o) {
+                       return GTUCS2ToMultiByte("EUC-JP", 0, 0, W(u"\u732B!"), l, o);
+                     },
+                     "\xC7\xAD!", {GT_ERR_CONVERTER_OPEN, GT_ERR_UNICODE_FAILURE}),
+                 -1});
+  ops.push_back({processConversionOp(
+                     __LINE__, "GTMultiByteToUTF8",
+                     [](size_t *l, char *o) {
+                       return GTMultiByteToUTF8("shift_jis", 0, 0, kSjis, l, o);
+                     },
+                     kUtf8, {GT_ERR_NO_MEMORY, GT_ERR_CONVERTER_OPEN, GT_ERR_UNICODE_FAILURE}),
+                 -1});
+  ops.push_back({processConversionOp(
+                     __LINE__, "GTMultiByteStrupr",
+                     [](size_t *l, char *o) -> int32_t {
+                       int64_t r = GTMultiByteStrupr("UTF-8", "abc", l, o);
+                       return r < 0 ? static_cast<int32_t>(r) : GT_SUCCESS;
+                     },
+                     "ABC", {GT_ERR_NO_MEMORY, GT_ERR_CONVERTER_OPEN, GT_ERR_UNICODE_FAILURE}),
+                 -1});
+  sweepAll(ops);
+}
+#endif
+
 // Start-up allocates under its new memory tag; each failure gives
 // GT_ERR_NOT_INITIALIZED and undoes all of it, and the next GTInit
 // starts afresh.
@@ -586,5 +887,40 @@ TEST(AllocSweepStartUp, GTInit) {
   EXPECT_EQ(blocks, liveBlocks());
   ++figures.operations;
 }
+
+#if GLOT_SWEEP_PROCESS_HEAP
+// The same with every allocation of the process: the platform layer's tag
+// and mutexes, the registry object and the C library's locale included.
+TEST(AllocSweepStartUp, GTInitWholeProcessHeap) {
+  disarm();
+  const int64_t tags = ZEDTest_LiveTags(), mutexes = ZEDTest_LiveMutexes();
+  const int64_t blocks = liveBlocks();
+  uint64_t n = 1;
+  for (; n <= kProcessBound; ++n) {
+    SCOPED_TRACE(n);
+    arm(Heap::process, n, false);
+    int32_t rc;
+    {
+      ProcessHeapCall call;
+      rc = GTInit();
+    }
+    uint64_t made = calls(Heap::process);
+    disarm();
+    if (rc == GT_SUCCESS) {
+      EXPECT_EQ(GT_SUCCESS, GTClean());
+      if (made < n) break;  // no allocation failed: the sweep is over
+      continue;             // an optional one failed (the locale's)
+    }
+    EXPECT_EQ(GT_ERR_NOT_INITIALIZED, rc);
+    EXPECT_FALSE(glotReady());
+    EXPECT_EQ(tags, ZEDTest_LiveTags());
+    EXPECT_EQ(mutexes, ZEDTest_LiveMutexes());
+    EXPECT_EQ(blocks, liveBlocks());
+    ++figures.points;
+  }
+  EXPECT_LT(n, kProcessBound);
+  ++figures.operations;
+}
+#endif
 
 }  // namespace
