@@ -852,6 +852,61 @@ TEST_F(AllocSweep, WholeProcessHeap) {
                      },
                      "ABC", {GT_ERR_NO_MEMORY, GT_ERR_CONVERTER_OPEN, GT_ERR_UNICODE_FAILURE}),
                  -1});
+  ops.push_back({processConversionOp(
+                     __LINE__, "GTMultiByteStrrchr",
+                     [](size_t *l, char *o) -> int32_t {
+                       const char *r = GTMultiByteStrrchr("shift_jis", kSjis, "shift_jis", 0x826E, o);
+                       if (r == nullptr) return GT_ERR_NO_MEMORY;  // its only failure value
+                       *l = strlen(r);
+                       return GT_SUCCESS;
+                     },
+                     "\x82\x6E\x82\x6A", {GT_ERR_NO_MEMORY}),
+                 -1});
+  ops.push_back({{__LINE__, "GTNextChar", Heap::process,
+                  [](uint64_t, uint64_t) {
+                    char text[] = "a\x94\x4C" "b";
+                    converterCacheClear();
+                    int32_t r;
+                    {
+                      ProcessHeapCall c;
+                      r = GTNextChar("shift_jis", text);
+                    }
+                    if (strcmp(text, "\x94\x4C" "b") == 0) {
+                      EXPECT_EQ(0x944C, r);
+                      return Outcome::succeeded;
+                    }
+                    EXPECT_STREQ("a\x94\x4C" "b", text);
+                    EXPECT_TRUE(r == 0 || r == 0x944C) << r;
+                    return Outcome::failedCleanly;
+                  }},
+                 -1});
+  ops.push_back({{__LINE__, "GTGetBuiltInFormTable copy", Heap::process,
+                  [](uint64_t, uint64_t) {
+                    formTable *t = reinterpret_cast<formTable *>(0x1234);
+                    int32_t rc;
+                    {
+                      ProcessHeapCall c;
+                      rc = GTGetBuiltInFormTable(GT_FORMTABLE_COPY, &t);
+                    }
+                    if (rc == GT_SUCCESS) {
+                      EXPECT_EQ(GT_SUCCESS, GTFreeFormTable(t));
+                      return Outcome::succeeded;
+                    }
+                    EXPECT_EQ(GT_ERR_NO_MEMORY, rc);
+                    EXPECT_EQ(nullptr, t);
+                    return Outcome::failedCleanly;
+                  }},
+                 -1});
+  ops.push_back({processFormatOp(
+                     __LINE__, "GTFormatString every form", 512,
+                     "%d[1] %u[2] %o[3] %x[4] %X[5] %.1f[6] %c[7] %s[8] %U[9] %DT[10] %D[11] "
+                     "%T[12] %DND[13] %DNS[14] %E[15] %EID[16] %IP[17]",
+                     [](size_t *l, GTUChar *o, const char *f) {
+                       return GTFormatString(nullptr, true, l, o, f, -1, 2u, 8u, 255u, 255u, 0.25,
+                                             'c', "s", W(u"w"), "86399", "951782400", "3661",
+                                             W(u"a.b"), W(u"a.b"), "err", 0x1A2Bu, "10.0.0.1");
+                     }),
+                 -1});
   sweepAll(ops);
 }
 #endif
