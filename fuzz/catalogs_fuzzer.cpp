@@ -5,6 +5,9 @@
 //   byte 0, bits 0-1: how the file changes between the two reads of the
 //                     normal load (0 not at all, 1 byte replaced,
 //                     2 byte inserted, 3 byte removed)
+//           bits 2-3: a fault in one more load (0 none, 1 read k fails,
+//                     2 allocation k fails, 3 allocation k and every
+//                     later one fail), k being 1 + bits 4-6
 //   bytes 1-2:        where (modulo the file's length)
 //   byte 3:           the byte replaced or inserted
 //
@@ -13,8 +16,10 @@
 // table, numbers 0 and msgCount + 1 refused, the product strings and the
 // language set); the probe returns the loaded table's version; failures
 // leave the caller's pointer null or untouched; a file that changes
-// between the reads loads or fails, never writes outside its table; and
-// no block of the library's memory tag outlives the input.
+// between the reads loads or fails, never writes outside its table; a
+// load with a failing read or allocation gives that failure or its
+// unfailed result; and no block of the library's memory tag outlives the
+// input.
 #include <unistd.h>
 
 #include <cstring>
@@ -207,12 +212,35 @@ void loadChanging(const std::string &file, const Change &c, int32_t unchangedRc)
   freeTable(t);
 }
 
+// ------------------------------------------------- a read or allocation fault
+
+void loadWithFault(int fault, uint64_t k, int32_t unfailedRc) {
+  if (fault == 1)
+    ZEDTest_Fail(ZEDTEST_FILE_READ, k, ZED_ERR_IO, 0);
+  else
+    ZEDTest_Fail(ZEDTEST_MALLOC, k, 0, fault == 3);
+  MessageTable *t = kUntouched;
+  int32_t rc = GTLoadMessages(path().c_str(), &t);
+  bool hit = ZEDTest_Calls(fault == 1 ? ZEDTEST_FILE_READ : ZEDTEST_MALLOC) >= k;
+  ZEDTest_Reset();
+  int32_t failure = fault == 1 ? ZED_ERR_IO : GT_ERR_NO_MEMORY;
+  FUZZ_CHECK(rc == unfailedRc || (hit && rc == failure));
+  if (rc != GT_SUCCESS) {
+    checkFailedLoad(rc, t);
+    return;
+  }
+  freeTable(t);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   startLibrary();
   Input in(data, size);
-  Change change{in.byte() & 3, 0, 0};
+  const uint8_t control = in.byte();
+  Change change{control & 3, 0, 0};
+  const int fault = (control >> 2) & 3;
+  const uint64_t faultAt = 1 + ((control >> 4) & 7);
   change.at = in.word();
   change.byte = static_cast<char>(in.byte());
   const std::string file = in.rest();
@@ -246,6 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (rcRaw == GT_SUCCESS) freeTable(raw);
 
   if (change.kind != 0) loadChanging(file, change, rcNormal);
+  if (fault != 0) loadWithFault(fault, faultAt, rcNormal);
   FUZZ_CHECK(ZEDTest_LiveBlocks(nullptr) == blocks);
   return 0;
 }
