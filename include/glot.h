@@ -199,7 +199,9 @@ typedef struct MessageTable {
  *    message; the source text around it is.
  *  - A file that changes between the two reads fails with
  *    GT_ERR_BAD_MSG_FILE whenever its texts, numbers or structure no
- *    longer match what the first read measured. */
+ *    longer match what the first read measured.
+ *  - An XML parser that runs out of memory gives GT_ERR_NO_MEMORY (the
+ *    file is not called broken); so do the check and the version probe. */
 GT_API int32_t GTLoadMessages(const char *path, MessageTable **table);
 GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table);
 /* The "product-version" of the file's first "file" element, read without
