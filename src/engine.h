@@ -34,7 +34,7 @@ extern formTable builtInFormTable;
 // The largest width, precision or position a format may state.
 constexpr int32_t kMaxFormatNumber = INT32_MAX;
 
-// Parses the specification at *cursor (on its "%"), looking its name up in
+// Parses the conversion specification at *cursor (on its "%"), looking its name up in
 // the chain starting at table (null: the shared table). Returns the
 // position (1 or more) and moves *cursor past the "]", or 0 for a
 // malformed specification (cursor unchanged). A width, precision or

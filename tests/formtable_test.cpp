@@ -1,4 +1,4 @@
-// Form tables, the specification syntax, the lookup along table chains and
+// Form tables, the conversion-specification syntax, the lookup along table chains and
 // the form-table functions.
 #include <gtest/gtest.h>
 
