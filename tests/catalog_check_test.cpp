@@ -18,19 +18,8 @@ using namespace xliff_support;
 
 namespace {
 
-class Check : public ::testing::Test {
+class Check : public xliff_support::StartedLibrary {
  protected:
-  void SetUp() override {
-    blocks = liveBlocks();
-    files = ZEDTest_OpenFiles();
-    ASSERT_EQ(GT_SUCCESS, GTInit());
-  }
-  void TearDown() override {
-    ZEDTest_Reset();
-    EXPECT_EQ(files, ZEDTest_OpenFiles());
-    GTClean();
-    EXPECT_EQ(blocks, liveBlocks());
-  }
   int32_t load(const std::string &path, bool raw) {
     MessageTable *t = nullptr;
     int32_t rc = raw ? GTLoadRawMessages(path.c_str(), &t) : GTLoadMessages(path.c_str(), &t);
@@ -40,8 +29,6 @@ class Check : public ::testing::Test {
     return rc;
   }
   GTCheckReport report;
-  int64_t blocks = 0;
-  int64_t files = 0;
 };
 
 std::vector<std::string> fixtures() {

@@ -26,19 +26,8 @@ MessageTable *const kUntouched = reinterpret_cast<MessageTable *>(0x1234);
 
 // Every test runs on a started library and must give back every block and
 // file it took, and leave the registry as it found it.
-class Loader : public ::testing::Test {
+class Loader : public xliff_support::StartedLibrary {
  protected:
-  void SetUp() override {
-    blocks = liveBlocks();
-    files = ZEDTest_OpenFiles();
-    ASSERT_EQ(GT_SUCCESS, GTInit());
-  }
-  void TearDown() override {
-    ZEDTest_Reset();
-    EXPECT_EQ(files, ZEDTest_OpenFiles());
-    GTClean();
-    EXPECT_EQ(blocks, liveBlocks());
-  }
   // Loads a file that must load; the table is freed by GTClean at the end.
   MessageTable *load(const std::string &path, bool raw = false) {
     MessageTable *t = nullptr;
@@ -46,8 +35,6 @@ class Loader : public ::testing::Test {
     EXPECT_EQ(GT_SUCCESS, rc) << path;
     return t;
   }
-  int64_t blocks = 0;
-  int64_t files = 0;
 };
 
 // A failed load registered nothing and kept no block of its own.
