@@ -351,13 +351,17 @@ TEST_F(Tool, WritesTheLocaleCodeSet) {
 }
 
 TEST_F(Tool, UnreadableCatalog) {
+  Options o;
+  o.unprivileged = true;
+  // As root the child drops to another user, who may not be able to reach
+  // the tool at all (a build inside a private directory).
+  if (runTool({"--version"}, o).status != 0)
+    GTEST_SKIP() << "the tool cannot run as an unprivileged user here";
   char path[] = "/tmp/glot_tool_unreadable_XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
   chmod(path, 0);
-  Options o;
-  o.unprivileged = true;
   const std::string p = path;
   Result show = runTool({"show", p}, o);
   Result check = runTool({"check", p}, o);
