@@ -135,18 +135,24 @@ Shard *acquireShard(ZED_MemTagRec *tag) {
   return s;
 }
 
+// Moves slots 0..from-1 down by one (dropping slot from) and puts the pair
+// (tag, shard) first.
+void putFirst(ShardCache &c, int from, ZED_MemTagRec *tag, Shard *shard) {
+  for (int j = from; j > 0; --j) {
+    c.tag[j] = c.tag[j - 1];
+    c.shard[j] = c.shard[j - 1];
+  }
+  c.tag[0] = tag;
+  c.shard[0] = shard;
+}
+
 // Slow path of findShard: the tag is not among this thread's recent ones.
 __attribute__((noinline)) Shard *missShard(ZED_MemTagRec *tag) {
   ShardCache &c = shardCache;
   for (int i = 1; i < ShardCache::kSlots; ++i) {
     if (c.tag[i] != tag) continue;
     Shard *hit = c.shard[i];
-    for (int j = i; j > 0; --j) {
-      c.tag[j] = c.tag[j - 1];
-      c.shard[j] = c.shard[j - 1];
-    }
-    c.tag[0] = tag;
-    c.shard[0] = hit;
+    putFirst(c, i, tag, hit);
     return hit;
   }
   if (!c.releaserSet) {
@@ -158,12 +164,7 @@ __attribute__((noinline)) Shard *missShard(ZED_MemTagRec *tag) {
   if (s == nullptr) return nullptr;
   constexpr int last = ShardCache::kSlots - 1;
   if (c.shard[last] != nullptr) c.shard[last]->owned.store(false, std::memory_order_release);
-  for (int j = last; j > 0; --j) {
-    c.tag[j] = c.tag[j - 1];
-    c.shard[j] = c.shard[j - 1];
-  }
-  c.tag[0] = tag;
-  c.shard[0] = s;
+  putFirst(c, last, tag, s);
   return s;
 }
 
