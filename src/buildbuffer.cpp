@@ -64,13 +64,6 @@ class Sink {
   bool overflow_;
 };
 
-size_t slotCount(void *const *slots) {
-  size_t n = 0;
-  if (slots != nullptr)
-    while (slots[n] != nullptr) ++n;
-  return n;
-}
-
 bool isMarker(const GTParameter &p) {
   return p.id == FT_ENCODE_ON || p.id == FT_ENCODE_OFF;
 }
@@ -110,11 +103,18 @@ int32_t convert(const GTParameter &p, GTEncodeFn encoder, void *callerContext, v
 
 }  // namespace
 
+size_t slotVectorLength(void *const *slots) {
+  size_t n = 0;
+  if (slots != nullptr)
+    while (slots[n] != nullptr) ++n;
+  return n;
+}
+
 int32_t buildBuffer(char * /*spare*/, const GTParameter *params, GTEncodeFn encoder,
                     void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
                     void **slots) {
   Sink sink(out, *length);
-  size_t available = slotCount(slots);
+  size_t available = slotVectorLength(slots);
   for (const GTUChar *p = format; *p != 0;) {
     if (p[0] != '%') {
       const GTUChar *run = p;

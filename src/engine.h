@@ -78,6 +78,9 @@ int32_t buildBuffer(char *spare, const GTParameter *params, GTEncodeFn encoder,
                     void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
                     void **slots);
 
+// Entries of a null-terminated slot vector before its null; 0 for null.
+size_t slotVectorLength(void *const *slots);
+
 // The encoder field of one table, read atomically (GTRegisterEncoder may
 // store the shared table's at any time).
 GTEncodeFn tableEncoder(const formTable *table);

@@ -420,13 +420,6 @@ int32_t copyArgs(const Job &job, va_list ap, ZedBlock<void *> *own, void ***slot
   return GT_SUCCESS;
 }
 
-size_t vectorCount(void *const *args) {
-  size_t n = 0;
-  if (args != nullptr)
-    while (args[n] != nullptr) ++n;
-  return n;
-}
-
 const char *markerName(uint32_t id) { return id == FT_ENCODE_ON ? "N" : "O"; }
 
 GTConversionInfo describe(const GTParameter &p, size_t index) {
@@ -495,7 +488,7 @@ GT_API int32_t GTvpFormatStringWithPassThru(char *spare, bool tags, formTable *t
   Job job;
   int32_t rc = prepare(format, table, tags, false, &job);
   if (rc != GT_SUCCESS) return rc;
-  if (vectorCount(args) != job.slotCount) return GT_ERR_BAD_ARGUMENT;
+  if (slotVectorLength(args) != job.slotCount) return GT_ERR_BAD_ARGUMENT;
   void *none[1] = {nullptr};
   return buildBuffer(spare, job.params, chainEncoder(table), callerContext, length, out,
                      job.format, args != nullptr ? args : none);
