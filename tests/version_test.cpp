@@ -13,19 +13,11 @@ using namespace xliff_support;
 
 namespace {
 
-class Version : public ::testing::Test {
+class Version : public StartedLibrary {
  protected:
   void SetUp() override {
-    blocks = liveBlocks();
-    files = ZEDTest_OpenFiles();
-    ASSERT_EQ(GT_SUCCESS, GTInit());
+    StartedLibrary::SetUp();
     memset(buf, 'Z', sizeof buf);
-  }
-  void TearDown() override {
-    ZEDTest_Reset();
-    EXPECT_EQ(files, ZEDTest_OpenFiles());
-    GTClean();
-    EXPECT_EQ(blocks, liveBlocks());
   }
   int32_t probe(const std::string &text) {
     TempFile f(text);
@@ -37,8 +29,6 @@ class Version : public ::testing::Test {
     for (size_t i = GT_MSG_VERSION_MAX; i < sizeof buf; ++i) ASSERT_EQ('Z', buf[i]) << i;
   }
   char buf[64];
-  int64_t blocks = 0;
-  int64_t files = 0;
 };
 
 std::string fileTag(const std::string &attrs) { return "<file " + attrs + "/>"; }
