@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "formatters.h"
+#include "formatters/formatters.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formatters.h"
+#include "formatters/formatters.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <tuple>
 #include <vector>
 
-#include "glot_internal.h"
-#include "msgtable.h"
-#include "scratch.h"
-#include "strconv.h"
+#include "core/glot_internal.h"
+#include "catalog/msgtable.h"
+#include "core/scratch.h"
+#include "charset/strconv.h"
 #include "test_support.h"
 
 using namespace gtest_support;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "glot_internal.h"
-#include "msgtable.h"
+#include "core/glot_internal.h"
+#include "catalog/msgtable.h"
 #include "test_support.h"
 #include "xliff_support.h"
 

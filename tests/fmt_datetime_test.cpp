@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fmt_call.h"
-#include "formatters.h"
+#include "formatters/formatters.h"
 #include "test_support.h"
 
 using namespace gtest_support;

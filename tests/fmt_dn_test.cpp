@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "formatters.h"
+#include "formatters/formatters.h"
 #include "fmt_call.h"
-#include "glot_internal.h"
+#include "core/glot_internal.h"
 #include "test_support.h"
 
 using namespace gtest_support;

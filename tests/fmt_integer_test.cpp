@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fmt_call.h"
-#include "formatters.h"
+#include "formatters/formatters.h"
 
 using fmt_call::call;
 using fmt_call::Outcome;

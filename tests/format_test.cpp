@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "format/engine.h"
 #include "format_probe.h"
-#include "glot_internal.h"
+#include "core/glot_internal.h"
 #include "test_support.h"
 
 using namespace gtest_support;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine.h"
+#include "format/engine.h"
 #include "format_probe.h"
-#include "glot_internal.h"
+#include "core/glot_internal.h"
 #include "test_support.h"
 
 using namespace gtest_support;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "glot.h"
-#include "strconv.h"
+#include "charset/strconv.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(Hello, AbortsThroughTheAssertionWithoutTheConverter) {
   ASSERT_TRUE(WIFSIGNALED(c.status));
   EXPECT_EQ(SIGABRT, WTERMSIG(c.status));
   EXPECT_EQ("\nHello from glot library.\n", c.out);
-  EXPECT_NE(std::string::npos, c.err.find("src/strconv.cpp")) << c.err;
+  EXPECT_NE(std::string::npos, c.err.find("src/charset/strconv.cpp")) << c.err;
   EXPECT_NE(std::string::npos, c.err.find("void hello(): Assertion `U_SUCCESS(status)' failed."))
       << c.err;
 }

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "glot_internal.h"
+#include "core/glot_internal.h"
 #include "test_support.h"
 
 namespace {

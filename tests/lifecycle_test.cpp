@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "glot_internal.h"
-#include "msgtable.h"
+#include "core/glot_internal.h"
+#include "catalog/msgtable.h"
 #include "test_support.h"
 
 using namespace gtest_support;

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "glot_internal.h"
-#include "msgtable.h"
+#include "core/glot_internal.h"
+#include "catalog/msgtable.h"
 #include "test_support.h"
 #include "xliff_support.h"
 

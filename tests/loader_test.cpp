@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "glot_internal.h"
-#include "msgtable.h"
+#include "core/glot_internal.h"
+#include "catalog/msgtable.h"
 #include "test_support.h"
-#include "xliff.h"
+#include "catalog/xliff.h"
 #include "xliff_support.h"
 
 using namespace gtest_support;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "scratch.h"
+#include "core/scratch.h"
 #include "test_support.h"
 
 using namespace gtest_support;

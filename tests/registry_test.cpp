@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "glot_internal.h"
-#include "msgtable.h"
+#include "core/glot_internal.h"
+#include "catalog/msgtable.h"
 #include "test_support.h"
 
 using namespace gtest_support;

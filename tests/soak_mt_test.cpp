@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "glot_internal.h"
-#include "msgtable.h"
+#include "core/glot_internal.h"
+#include "catalog/msgtable.h"
 #include "test_support.h"
 
 using namespace gtest_support;

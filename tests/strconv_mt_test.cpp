@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "charsets_support.h"
-#include "strconv.h"
+#include "charset/strconv.h"
 
 using namespace charsets_support;
 

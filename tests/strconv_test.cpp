@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "charsets_support.h"
-#include "scratch.h"
-#include "strconv.h"
+#include "core/scratch.h"
+#include "charset/strconv.h"
 #include "test_support.h"
 
 using namespace gtest_support;

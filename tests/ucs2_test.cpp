@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "charsets_support.h"
-#include "scratch.h"
+#include "core/scratch.h"
 #include "test_support.h"
-#include "ucs2.h"
+#include "charset/ucs2.h"
 
 using namespace gtest_support;
 using namespace charsets_support;

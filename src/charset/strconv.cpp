@@ -1,6 +1,6 @@
 // Code-page conversion between multibyte text, UTF-8 and UCS-2 on ICU, and
 // the conversion self-test.
-#include "strconv.h"
+#include "charset/strconv.h"
 
 #include <atomic>
 #include <climits>
@@ -10,8 +10,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
-#include "glot_internal.h"
-#include "scratch.h"
+#include "core/glot_internal.h"
+#include "core/scratch.h"
 
 // The self-test stops through its assertion in every build type.
 #undef NDEBUG

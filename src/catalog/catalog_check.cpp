@@ -6,9 +6,9 @@
 // allocates).
 #include <cstring>
 
-#include "glot_internal.h"
-#include "msgtable.h"
-#include "xliff.h"
+#include "core/glot_internal.h"
+#include "catalog/msgtable.h"
+#include "catalog/xliff.h"
 
 extern "C" GT_API int32_t GTCheckMessageFile(const char *path, bool raw, GTCheckReport *report) {
   if (report == nullptr) return GT_ERR_BAD_ARGUMENT;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine.h"
-#include "formatters.h"
-#include "glot_internal.h"
+#include "format/engine.h"
+#include "formatters/formatters.h"
+#include "core/glot_internal.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "formatters.h"
-#include "glot_internal.h"
+#include "formatters/formatters.h"
+#include "core/glot_internal.h"
 
 namespace {
 

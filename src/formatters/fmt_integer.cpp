@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formatters.h"
+#include "formatters/formatters.h"
 
 namespace {
 

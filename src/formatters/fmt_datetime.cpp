@@ -13,7 +13,7 @@
 // 5881459, so every part fits 7 digits.
 #include <cstring>
 
-#include "formatters.h"
+#include "formatters/formatters.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "glot_internal.h"
-#include "msgtable.h"
-#include "xliff.h"
+#include "core/glot_internal.h"
+#include "catalog/msgtable.h"
+#include "catalog/xliff.h"
 
 const ElmtMapRow elmtMapTable[] = {
     {"trans-unit", EL_TRANS_UNIT, 3},

@@ -8,8 +8,8 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
-#include "glot_internal.h"
-#include "scratch.h"
+#include "core/glot_internal.h"
+#include "core/scratch.h"
 
 namespace {
 

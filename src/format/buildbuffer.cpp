@@ -2,7 +2,7 @@
 // calls into the caller's buffer, counting on past its end.
 #include <cstring>
 
-#include "engine.h"
+#include "format/engine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scratch.h"
+#include "core/scratch.h"
 
 #include <atomic>
 

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formatters.h"
+#include "formatters/formatters.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Message-table registry and lookup.
-#include "msgtable.h"
+#include "catalog/msgtable.h"
 
 #include <cstring>
 
-#include "glot_internal.h"
+#include "core/glot_internal.h"
 
 MsgTableList::MsgTableList() : sentinel(nullptr), tableCount(0) {
   sentinel = static_cast<tableItem *>(ZED_calloc(glbResHandle, sizeof(tableItem)));

@@ -1,5 +1,5 @@
 // Markup tags and separators of the built-in formatters, as UCS-2 texts.
-#include "formatters.h"
+#include "formatters/formatters.h"
 
 extern "C" {
 

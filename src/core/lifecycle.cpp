@@ -2,8 +2,8 @@
 #include <clocale>
 #include <new>
 
-#include "glot_internal.h"
-#include "msgtable.h"
+#include "core/glot_internal.h"
+#include "catalog/msgtable.h"
 
 std::atomic<bool> glotInitialized{false};
 int32_t glotRefCount = 0;

@@ -1,8 +1,8 @@
 // Form tables and the syntax of conversion specifications.
 #include <cstring>
 
-#include "engine.h"
-#include "glot_internal.h"
+#include "format/engine.h"
+#include "core/glot_internal.h"
 
 const uint32_t signedIntList[] = {ARG_INT, 0};
 const uint32_t unsignedIntList[] = {ARG_UINT, 0};

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formatters.h"
-#include "glot_internal.h"
+#include "formatters/formatters.h"
+#include "core/glot_internal.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Character iteration, UCS-2 helpers and locale queries.
-#include "ucs2.h"
+#include "charset/ucs2.h"
 
 #include <langinfo.h>
 
 #include <clocale>
 #include <cstring>
 
-#include "glot_internal.h"
-#include "scratch.h"
+#include "core/glot_internal.h"
+#include "core/scratch.h"
 
 void copyLocaleName(const char *name, char *buffer) {
   size_t n = strnlen(name, GT_LOCALE_NAME_MAX - 1);
