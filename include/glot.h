@@ -467,6 +467,52 @@ typedef struct GTConversionInfo {
 GT_API int32_t GTDescribeFormat(const char *format, formTable *table,
                                 GTConversionInfo *info, size_t *count);
 
+/* Why a format fails its check (GTFormatCheck.reason). */
+enum {
+  GT_FMT_OK = 0,
+  GT_FMT_BAD_TEXT = 1,            /* cannot be converted to UCS-2 */
+  GT_FMT_BAD_SPEC = 2,            /* a "%" that begins no specification */
+  GT_FMT_WIDTH_TOO_LARGE = 3,     /* width beyond 2147483647 */
+  GT_FMT_PRECISION_TOO_LARGE = 4, /* precision beyond 2147483647 */
+  GT_FMT_NO_POSITION = 5,         /* no "[" after the form's name */
+  GT_FMT_BAD_POSITION = 6,        /* "[" not followed by 1 or more and "]" */
+  GT_FMT_POSITION_TOO_LARGE = 7,  /* beyond 2147483647, or beyond the
+                                     format's number of conversions */
+  GT_FMT_UNKNOWN_FORM = 8,        /* no table of the chain has the name */
+  GT_FMT_DUPLICATE_POSITION = 9,
+  GT_FMT_MISSING_POSITION = 10,   /* a position below the largest unused */
+  GT_FMT_BAD_FORM_TYPES = 11,     /* a caller's form whose type list does
+                                     not give its argCount */
+  GT_FMT_TOO_MANY_SLOTS = 12,     /* more argument slots than fit 32 bits */
+  GT_FMT_NO_MEMORY = 13
+};
+
+/* The verdict of GTCheckFormat. */
+typedef struct GTFormatCheck {
+  int32_t code;      /* what the formatting functions return for this
+                        format before they look at any argument */
+  int32_t reason;    /* GT_FMT_*; GT_FMT_OK on success */
+  size_t offset;     /* bytes from the format's start to the "%" of the
+                        specification concerned, or to the end (a missing
+                        position); 0 when the problem has no place */
+  uint32_t position; /* the position concerned; 0 when none */
+  char text[112];    /* short English reason, with the position or the
+                        form's name; empty on success */
+} GTFormatCheck;
+
+/* Checks a UTF-8 format against a table chain (null: the built-in table)
+ * with the engine's own parser, and says where and why it fails. Bytes
+ * that are not UTF-8 become U+FFFD, as when formatting. When
+ * several problems exist, the first in the text is described (a missing
+ * position comes last). Returns result->code. Needs GTInit; a null result
+ * gives GT_ERR_BAD_ARGUMENT (nothing written), a null format
+ * GT_ERR_BAD_ARGUMENT in result->code. */
+GT_API int32_t GTCheckFormat(const char *format, const formTable *table,
+                             GTFormatCheck *result);
+/* The fixed English text of a GT_FMT_* reason ("" for GT_FMT_OK,
+ * "unknown reason" for any other value). Never null; needs no GTInit. */
+GT_API const char *GTFormatReasonText(int32_t reason);
+
 /* Encoders (GTEncodeFn) for values inside %N...%O regions: XML character
  * data (&lt; &gt; &amp;), XML attribute values (also &quot; &apos;) and
  * JSON string contents (quote, backslash and control characters). They

@@ -57,8 +57,20 @@ struct ParamArray {
   bool fixed;
 };
 
+// Why a check failed: the first problem in the text. reason is GT_FMT_OK
+// until one is recorded; offset counts UCS-2 units from the format's
+// start to the specification's "%" (to the end for a missing position).
+struct FormatProblem {
+  int32_t reason;
+  size_t offset;
+  int32_t position;  // 0 when none
+  char name[20];     // the form name, for GT_FMT_UNKNOWN_FORM
+};
+
 // checkSyntax into a given array; on failure a grown array stays in it.
-int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *array);
+// With a problem record, the reason of a GT_ERR_BAD_FORMAT is kept there.
+int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *array,
+                  FormatProblem *problem = nullptr);
 
 // The most positions a valid format of this many units can have: each
 // specification takes at least five units ("%d[1]").

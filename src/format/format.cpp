@@ -3,6 +3,7 @@
 // argument slots, copies the arguments and hands all to buildBuffer.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -228,17 +229,35 @@ int32_t jobFromCache(const CachedFormat &e, bool slotRoom, Job *job) {
 }
 
 // Converts and checks the format into a block of its own.
+// Records the reason of a failure outside the syntax check.
+void noteStage(FormatProblem *problem, int32_t reason) {
+  if (problem != nullptr && problem->reason == GT_FMT_OK) problem->reason = reason;
+}
+
+// Converts and checks the format into a block of its own. With a problem
+// record, the reason of a failure is kept there.
 int32_t prepareFresh(const char *format, const FormatScan &scan, const formTable *table,
-                     bool tags, bool slotRoom, Job *job) {
+                     bool tags, bool slotRoom, Job *job, FormatProblem *problem = nullptr) {
   int32_t capacity = 0;
   GTParameter *params = nullptr;
   GTUChar *units = nullptr;
   int32_t rc = allocJob(scan, slotRoom, job, &params, &units, &capacity);
-  if (rc == GT_SUCCESS) rc = convertFormat(format, scan, units);
-  if (rc != GT_SUCCESS) return rc;
+  if (rc != GT_SUCCESS) {
+    noteStage(problem, GT_FMT_NO_MEMORY);
+    return rc;
+  }
+  rc = convertFormat(format, scan, units);
+  if (rc != GT_SUCCESS) {
+    noteStage(problem, GT_FMT_BAD_TEXT);
+    return rc;
+  }
   ParamArray array{params, capacity, true};
-  rc = checkInto(units, table, &array);
-  if (rc == GT_SUCCESS) rc = assignSlots(params, tags, &job->slotCount);
+  rc = checkInto(units, table, &array, problem);
+  if (rc == GT_SUCCESS) {
+    rc = assignSlots(params, tags, &job->slotCount);
+    if (rc != GT_SUCCESS)
+      noteStage(problem, rc == GT_ERR_BAD_ARGUMENT ? GT_FMT_BAD_FORM_TYPES : GT_FMT_TOO_MANY_SLOTS);
+  }
   job->params = params;
   job->format = units;
   return rc;
@@ -435,9 +454,120 @@ GTConversionInfo describe(const GTParameter &p, size_t index) {
   return info;
 }
 
+// ------------------------------------------------------------ format check
+
+// Bytes and UCS-2 units of the UTF-8 sequence at s: a well-formed one
+// gives 1 unit (2 above U+FFFF); an ill-formed one gives its maximal
+// subpart, which a converter replaces by one U+FFFD.
+size_t utf8Step(const unsigned char *s, size_t *units) {
+  unsigned char c = s[0];
+  *units = 1;
+  size_t n;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (c < 0xC2) return 1;
+  if (c <= 0xDF) n = 2;
+  else if (c <= 0xEF) n = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+  else if (c <= 0xF4) n = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+  else return 1;
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
+    if (s[k] < lo || s[k] > hi) return k;
+  }
+  if (n == 4) *units = 2;
+  return n;
+}
+
+// Bytes of UTF-8 that make up the first `units` UCS-2 units of text.
+size_t utf8Offset(const char *text, size_t units) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+  size_t i = 0;
+  for (size_t u = 0; u < units && s[i] != 0;) {
+    size_t step;
+    i += utf8Step(s + i, &step);
+    u += step;
+  }
+  return i;
+}
+
+struct ReasonRow {
+  int32_t reason;
+  const char *text;
+};
+
+const ReasonRow kReasons[] = {
+    {GT_FMT_OK, ""},
+    {GT_FMT_BAD_TEXT, "the format cannot be converted to UCS-2"},
+    {GT_FMT_BAD_SPEC, "'%' begins no conversion specification (write %% for a percent sign)"},
+    {GT_FMT_WIDTH_TOO_LARGE, "the width does not fit in 32 bits"},
+    {GT_FMT_PRECISION_TOO_LARGE, "the precision does not fit in 32 bits"},
+    {GT_FMT_NO_POSITION, "the conversion specification has no [position]"},
+    {GT_FMT_BAD_POSITION, "the position is not a number of 1 or more in brackets"},
+    {GT_FMT_POSITION_TOO_LARGE, "the position is larger than the format's number of conversions"},
+    {GT_FMT_UNKNOWN_FORM, "the conversion names no known form"},
+    {GT_FMT_DUPLICATE_POSITION, "the position is used twice"},
+    {GT_FMT_MISSING_POSITION, "a position below the largest is not used"},
+    {GT_FMT_BAD_FORM_TYPES, "the form's type list does not give its argument count"},
+    {GT_FMT_TOO_MANY_SLOTS, "the format needs more argument slots than fit in 32 bits"},
+    {GT_FMT_NO_MEMORY, "out of memory"},
+};
+
+const char *reasonText(int32_t reason) {
+  for (const ReasonRow &r : kReasons)
+    if (r.reason == reason) return r.text;
+  return "unknown reason";
+}
+
+// The result's text: the reason, with the position or the form's name.
+void describeProblem(GTFormatCheck *result, const char *name) {
+  const char *base = reasonText(result->reason);
+  size_t room = sizeof result->text;
+  switch (result->reason) {
+    case GT_FMT_UNKNOWN_FORM:
+      snprintf(result->text, room, "the conversion names no known form '%s'", name);
+      break;
+    case GT_FMT_DUPLICATE_POSITION:
+      snprintf(result->text, room, "position %u is used twice", result->position);
+      break;
+    case GT_FMT_MISSING_POSITION:
+      snprintf(result->text, room, "position %u is not used", result->position);
+      break;
+    case GT_FMT_POSITION_TOO_LARGE:
+      if (result->position != 0) {
+        snprintf(result->text, room, "position %u is larger than the format's number of conversions",
+                 result->position);
+        break;
+      }
+      snprintf(result->text, room, "the position does not fit in 32 bits");
+      break;
+    default:
+      snprintf(result->text, room, "%s", base);
+  }
+}
+
 }  // namespace
 
 extern "C" {
+
+GT_API const char *GTFormatReasonText(int32_t reason) { return reasonText(reason); }
+
+GT_API int32_t GTCheckFormat(const char *format, const formTable *table, GTFormatCheck *result) {
+  if (result == nullptr) return GT_ERR_BAD_ARGUMENT;
+  *result = GTFormatCheck{};
+  if (!glotReady()) return result->code = GT_ERR_NOT_INITIALIZED;
+  if (format == nullptr) return result->code = GT_ERR_BAD_ARGUMENT;
+  size_t bytes = strlen(format);
+  FormatScan scan = scanFormat(format, bytes);
+  Job job;
+  FormatProblem problem{};
+  int32_t rc = prepareFresh(format, scan, table, false, false, &job, &problem);
+  result->code = rc;
+  if (rc == GT_SUCCESS) return rc;
+  result->reason = problem.reason;
+  result->position = static_cast<uint32_t>(problem.position);
+  result->offset = utf8Offset(format, problem.offset);
+  describeProblem(result, problem.name);
+  return rc;
+}
 
 GT_API int32_t GTvFormatStringWithPassThru(char *spare, bool tags, formTable *table,
                                            void *callerContext, size_t *length, GTUChar *out,

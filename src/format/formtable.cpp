@@ -169,12 +169,17 @@ const GTFormatter *lookupForm(const formTable *table, const char *name, int32_t 
   return nullptr;
 }
 
-// "[digits]" with a value of at least 1; 0 otherwise.
-int32_t readPosition(const GTUChar **p) {
+// "[digits]" with a value of at least 1; 0 otherwise, with *overflow set
+// when the digits exceed kMaxFormatNumber.
+int32_t readPosition(const GTUChar **p, bool *overflow) {
   if (**p != '[') return 0;
   ++*p;
   int32_t position = 0;
-  if (!readDigits(p, &position) || **p != ']' || position < 1) return 0;
+  if (!readDigits(p, &position)) {
+    *overflow = true;
+    return 0;
+  }
+  if (**p != ']' || position < 1) return 0;
   ++*p;
   return position;
 }
@@ -246,16 +251,43 @@ GTEncodeFn chainEncoder(const formTable *table) {
   return nullptr;
 }
 
-int32_t parseConvSpec(const GTUChar **cursor, const formTable *table, Flag_t *id, int32_t *width,
-                      int32_t *precision, int32_t *flags, const GTFormatter **form) {
-  const GTUChar *p = *cursor + 1;
+namespace {
+
+// Records a problem unless one is recorded already (the first one in the
+// text is the one reported).
+void note(FormatProblem *problem, int32_t reason, const GTUChar *where, const GTUChar *format,
+          int32_t position = 0, const char *name = nullptr) {
+  if (problem == nullptr || problem->reason != GT_FMT_OK) return;
+  problem->reason = reason;
+  problem->offset = static_cast<size_t>(where - format);
+  problem->position = position;
+  problem->name[0] = 0;
+  if (name != nullptr) {
+    strncpy(problem->name, name, sizeof problem->name - 1);
+    problem->name[sizeof problem->name - 1] = 0;
+  }
+}
+
+// parseConvSpec, saying why a specification is malformed or names no
+// form. format is the start of the text, for the problem's offset.
+int32_t parseSpec(const GTUChar **cursor, const GTUChar *format, const formTable *table, Flag_t *id,
+                  int32_t *width, int32_t *precision, int32_t *flags, const GTFormatter **form,
+                  FormatProblem *problem) {
+  const GTUChar *start = *cursor;
+  const GTUChar *p = start + 1;
   *flags = 0;
   for (int32_t bit; (bit = flagBit(*p)) != 0; ++p) *flags |= bit;
-  if (!readAmount(&p, -1, width)) return 0;
+  if (!readAmount(&p, -1, width)) {
+    note(problem, GT_FMT_WIDTH_TOO_LARGE, start, format);
+    return 0;
+  }
   *precision = -1;
   if (*p == '.') {
     ++p;
-    if (!readAmount(&p, 0, precision)) return 0;
+    if (!readAmount(&p, 0, precision)) {
+      note(problem, GT_FMT_PRECISION_TOO_LARGE, start, format);
+      return 0;
+    }
   }
   if (int32_t bit = modifierBit(*p)) {
     *flags |= bit;
@@ -270,9 +302,27 @@ int32_t parseConvSpec(const GTUChar **cursor, const formTable *table, Flag_t *id
   } else {
     *form = lookupForm(table, name, flags, id);
   }
-  int32_t position = readPosition(&p);
-  if (position != 0) *cursor = p;
+  bool bracket = *p == '[';
+  bool overflow = false;
+  int32_t position = readPosition(&p, &overflow);
+  if (position == 0) {
+    int32_t reason = overflow     ? GT_FMT_POSITION_TOO_LARGE
+                     : bracket    ? GT_FMT_BAD_POSITION
+                     : name[0] == 0 ? GT_FMT_BAD_SPEC
+                                    : GT_FMT_NO_POSITION;
+    note(problem, reason, start, format);
+    return 0;
+  }
+  if (*id == FT_NONE) note(problem, GT_FMT_UNKNOWN_FORM, start, format, position, name);
+  *cursor = p;
   return position;
+}
+
+}  // namespace
+
+int32_t parseConvSpec(const GTUChar **cursor, const formTable *table, Flag_t *id, int32_t *width,
+                      int32_t *precision, int32_t *flags, const GTFormatter **form) {
+  return parseSpec(cursor, *cursor, table, id, width, precision, flags, form, nullptr);
 }
 
 int32_t getConvSpecOrder(const GTUChar **cursor) {
@@ -284,7 +334,8 @@ int32_t getConvSpecOrder(const GTUChar **cursor) {
   return position;
 }
 
-int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *array) {
+int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *array,
+                  FormatProblem *problem) {
   int32_t count = 0;
   size_t maxPosition = SIZE_MAX;  // computed when a position first exceeds one step
   for (const GTUChar *p = format; *p != 0;) {
@@ -296,24 +347,32 @@ int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *arr
       p += 2;
       continue;
     }
+    const GTUChar *spec = p;
     Flag_t id = FT_NONE;
     int32_t width, precision, flags;
     const GTFormatter *form;
-    int32_t position = parseConvSpec(&p, table, &id, &width, &precision, &flags, &form);
+    int32_t position = parseSpec(&p, format, table, &id, &width, &precision, &flags, &form, problem);
     if (position == 0 || id == FT_NONE) return GT_ERR_BAD_FORMAT;
     if (position > array->capacity) {
       // Positions 1..n need n specifications of at least kMinSpecUnits
       // each, so a larger one can never pass: reject it before sizing the
       // array by it. A fixed array already holds that bound.
-      if (array->fixed) return GT_ERR_BAD_FORMAT;
+      if (array->fixed) {
+        note(problem, GT_FMT_POSITION_TOO_LARGE, spec, format, position);
+        return GT_ERR_BAD_FORMAT;
+      }
       if (position > kGrowStep && maxPosition == SIZE_MAX)
         maxPosition = maxPositions(GTUCS2strlen(format));
-      if (static_cast<size_t>(position) > maxPosition) return GT_ERR_BAD_FORMAT;
+      if (static_cast<size_t>(position) > maxPosition) {
+        note(problem, GT_FMT_POSITION_TOO_LARGE, spec, format, position);
+        return GT_ERR_BAD_FORMAT;
+      }
       if (!growParams(&array->entries, &array->capacity, position)) return GT_ERR_NO_MEMORY;
     }
     // Field by field: a whole-record copy of the just-written locals
     // would wait on store forwarding.
     GTParameter &entry = array->entries[position - 1];
+    if (entry.form != nullptr) note(problem, GT_FMT_DUPLICATE_POSITION, spec, format, position);
     entry.id = id;
     entry.width = width;
     entry.precision = precision;
@@ -323,7 +382,11 @@ int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *arr
     ++count;
   }
   for (int32_t i = 0; i < count; ++i)
-    if (array->entries[i].form == nullptr) return GT_ERR_BAD_FORMAT;
+    if (array->entries[i].form == nullptr) {
+      const GTUChar *end = format + GTUCS2strlen(format);
+      note(problem, GT_FMT_MISSING_POSITION, end, format, i + 1);
+      return GT_ERR_BAD_FORMAT;
+    }
   return GT_SUCCESS;
 }
 
