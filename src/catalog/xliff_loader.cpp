@@ -15,6 +15,7 @@
 #include "core/glot_internal.h"
 #include "catalog/msgtable.h"
 #include "catalog/xliff.h"
+#include "core/names.h"
 
 const ElmtMapRow elmtMapTable[] = {
     {"trans-unit", EL_TRANS_UNIT, 3},
@@ -32,12 +33,6 @@ const ElmtMapRow elmtMapTable[] = {
 
 namespace {
 
-// strcmp(a, b) == 0 for the short names of tags and attributes, without a
-// library call: the lookups run for every tag and attribute of both passes.
-inline bool sameName(const char *a, const char *b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "core/glot_internal.h"
 #include "core/scratch.h"
+#include "core/names.h"
 
 // The self-test stops through its assertion in every build type.
 #undef NDEBUG
@@ -19,13 +20,6 @@
 
 namespace {
 
-// strcmp(a, b) == 0 for the short names of code pages, inline: these
-// compares run on every conversion.
-inline bool sameName(const char *a, const char *b) {
-  for (; *a == *b; ++a, ++b)
-    if (*a == 0) return true;
-  return false;
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "format/engine.h"
 #include "core/glot_internal.h"
+#include "core/names.h"
 
 const uint32_t signedIntList[] = {ARG_INT, 0};
 const uint32_t unsignedIntList[] = {ARG_UINT, 0};
@@ -115,11 +116,6 @@ void readName(const GTUChar **p, char *name) {
   name[n] = 0;
 }
 
-bool sameName(const char *a, const char *b) {
-  for (; *a != 0; ++a, ++b)
-    if (*a != *b) return false;
-  return *b == 0;
-}
 
 // The "l" and "ul" short forms, known to the shared table only.
 const GTFormatter *sharedShortForm(const char *name, int32_t *flags) {
