@@ -25,10 +25,11 @@ tableItem *MsgTableList::IsInList(const MessageTable *table) const {
   return nullptr;
 }
 
-int32_t MsgTableList::Insert(MessageTable *table) {
+int32_t MsgTableList::Insert(MessageTable *table, TableRelease release) {
   tableItem *item = static_cast<tableItem *>(ZED_malloc(glbResHandle, sizeof(tableItem)));
   if (item == nullptr) return GT_ERR_NO_MEMORY;
   item->table = table;
+  item->release = release;
   MutexGuard lock(tableListMutex);
   item->prev = sentinel;
   item->next = sentinel->next;
@@ -70,7 +71,10 @@ void MsgTableList::freeTable(MessageTable *table) {
 
 void MsgTableList::freeTableItem(tableItem *item) {
   if (item->table != nullptr) {
-    freeTable(item->table);
+    if (item->release != nullptr)
+      item->release(item->table);
+    else
+      freeTable(item->table);
     item->table = nullptr;
   }
   ZED_free(item);

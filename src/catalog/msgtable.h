@@ -6,9 +6,13 @@
 
 #include "glot.h"
 
+// Frees a table of one kind (a loaded file, a mapped compiled one).
+typedef void (*TableRelease)(MessageTable *table);
+
 // One node of the registry's list; the sentinel holds no table.
 struct tableItem {
   MessageTable *table;
+  TableRelease release;  // frees table; MsgTableList::freeTable when null
   tableItem *prev;  // the node before; the sentinel for the newest node
   tableItem *next;  // the node after; null for the oldest node
 };
@@ -29,12 +33,15 @@ class MsgTableList {
   int32_t TableCount() const { return tableCount; }
   // Caller holds tableListMutex. The table pointer is only compared.
   tableItem *IsInList(const MessageTable *table) const;
-  int32_t Insert(MessageTable *table);  // takes tableListMutex
+  // Takes tableListMutex. release frees the table when it leaves the
+  // registry (null: freeTable).
+  int32_t Insert(MessageTable *table, TableRelease release = nullptr);
   int32_t Remove(MessageTable *table);  // takes tableListMutex
-  // Frees a node with its table, the table's strings and block; tolerates
-  // a partly built table.
+  // Frees a node with its table (through its release); tolerates a partly
+  // built table.
   static void freeTableItem(tableItem *item);
-  // Frees a table that is on no list, the same way.
+  // Frees a loaded table's strings and block; tolerates a partly built
+  // table.
   static void freeTable(MessageTable *table);
 
  private:
