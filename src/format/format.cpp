@@ -11,6 +11,7 @@
 #include "format/engine.h"
 #include "formatters/formatters.h"
 #include "core/glot_internal.h"
+#include "core/tls.h"
 
 namespace {
 
@@ -193,8 +194,8 @@ class FormatCache {
 
 // This thread's cache, made on first use and freed at thread exit; null
 // when it cannot be made or the thread is ending.
-__attribute__((tls_model("initial-exec"))) thread_local FormatCache *threadCache = nullptr;
-__attribute__((tls_model("initial-exec"))) thread_local bool threadCacheGone = false;
+GLOT_HOT_TLS thread_local FormatCache *threadCache = nullptr;
+GLOT_HOT_TLS thread_local bool threadCacheGone = false;
 
 struct FormatCacheOwner {
   ~FormatCacheOwner() {
