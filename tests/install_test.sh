@@ -24,7 +24,7 @@ cmake --install "$build" --prefix "$prefix" > "$tmp/install.log" || fail "cmake 
 pc=$(find "$prefix" -name glot.pc)
 [ -n "$pc" ] || fail "no glot.pc installed"
 libdir=$(dirname "$(dirname "$pc")")
-for f in include/glot.h; do
+for f in include/glot.h include/glot.hpp; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 for f in libglot.so libglot.so.1 libglot.so.1.0.0 libzed.so.1 cmake/glot/glotConfig.cmake \
@@ -58,6 +58,10 @@ export PKG_CONFIG_PATH="$libdir/pkgconfig"
 # shellcheck disable=SC2046
 "$cxx" -std=c++17 $(pkg-config --cflags glot) -o "$tmp/markup_pc" "$src/examples/markup.cpp" \
   $(pkg-config --libs glot) || fail "building markup.cpp through pkg-config failed"
+# shellcheck disable=SC2046
+"$cxx" -std=c++17 -Wall -Wextra -Werror -pedantic $(pkg-config --cflags glot) -o "$tmp/orders_pc" \
+  "$src/examples/orders.cpp" $(pkg-config --libs glot) ||
+  fail "building orders.cpp (glot.hpp) through pkg-config failed"
 LD_LIBRARY_PATH=$libdir expect "$tmp/walk_pc" "$catalog"
 LD_LIBRARY_PATH=$libdir expect "$tmp/markup_pc" "$catalog"
 unset PKG_CONFIG_PATH
@@ -70,4 +74,12 @@ cmake --build "$tmp/fp" > "$tmp/fp-build.log" 2>&1 ||
   { cat "$tmp/fp-build.log" >&2; fail "building examples/ with find_package failed"; }
 expect "$tmp/fp/example_walkthrough" "$catalog"
 expect "$tmp/fp/example_markup" "$catalog"
-echo "install_test: installed under a temporary prefix; examples built and ran through pkg-config and find_package"
+# The C++ interface: the broken German message falls back to English.
+"$tmp/fp/example_orders" "$src/examples/catalog/orders_en.xlf" "$src/examples/catalog/orders_de.xlf" \
+  > "$tmp/out" 2> "$tmp/err" || fail "example_orders failed"
+grep -q "Order A-17 holds 3 items.   (English)" "$tmp/out" && grep -q "Summe: 41.50 EUR" "$tmp/out" ||
+  { cat "$tmp/out" "$tmp/err" >&2; fail "example_orders printed the wrong text"; }
+LD_LIBRARY_PATH=$libdir "$tmp/orders_pc" "$src/examples/catalog/orders_en.xlf" \
+  "$src/examples/catalog/orders_de.xlf" > "$tmp/out2" 2>/dev/null && cmp -s "$tmp/out" "$tmp/out2" ||
+  fail "orders.cpp built through pkg-config printed something else"
+echo "install_test: installed under a temporary prefix; examples (C, C++, glot.hpp) built and ran through pkg-config and find_package"

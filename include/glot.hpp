@@ -1,0 +1,1120 @@
+// glot.hpp - a C++17 interface over libglot's C interface, header only.
+//
+// What it adds to glot.h:
+//  - glot::Library, glot::Catalog and glot::FormTable own what they took
+//    (a reference on the library, a loaded table, a private form table)
+//    and give it back on destruction.
+//  - glot::format and Catalog::format take typed C++ arguments. Before the
+//    engine runs, every position's form is checked against the type of
+//    its argument, and the number of arguments against the format: a
+//    translated message that asks for a string where the program passes
+//    an int is refused with GT_ERR_BAD_ARGUMENT naming the position, and
+//    never reaches the variadic machinery. Integers must fit the size and
+//    signedness of their conversion (%hd 16 bits, %d and %ld 32, %l and
+//    %!d 64; u, o, x, X, EID take values of 0 or more).
+//  - A catalog may fall back to a base catalog of the same product when a
+//    translated message is missing or does not fit the arguments.
+//  - Nothing here throws: results carry the code, the position and a
+//    reason. (Standard containers may still throw std::bad_alloc.)
+//
+// Arguments, one per argument slot in position order (a "*" width or
+// precision takes an integer of its own before the value):
+//  - integers of every width (bool and the character types excluded) for
+//    d u o x X EID and "*";
+//  - float, double, long double for f (%Lf takes long double; a long
+//    double given to %f must be exactly representable as a double);
+//  - char (a narrow character; Latin-1 in %lc) and char16_t (one UCS-2
+//    unit; in %c only up to U+00FF) for c;
+//  - const char *, std::string, std::string_view as UTF-8 and
+//    const char16_t *, std::u16string, std::u16string_view as UCS-2, for
+//    every string form (s E IP DT D T take UTF-8, U DND DNS take UCS-2; a
+//    string of the other kind is converted); a null pointer is the empty
+//    string;
+//  - std::chrono::system_clock::time_point for DT, D and T (whole seconds
+//    since 1970; an earlier time is refused).
+// Types outside this list fail to compile.
+//
+// The library must be started (glot::Library, or GTInit) before any call
+// that formats or loads; otherwise results carry GT_ERR_NOT_INITIALIZED.
+#ifndef GLOT_HPP
+#define GLOT_HPP
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "glot.h"
+
+namespace glot {
+
+// ------------------------------------------------------------------ results
+
+// The outcome of a call: a GT_* code, and for a failure the position it
+// concerns (0 when none) and a short English reason.
+class Status {
+ public:
+  Status() = default;
+  Status(int32_t code, uint32_t position, std::string reason)
+      : code_(code), position_(position), reason_(new std::string(std::move(reason))) {}
+  Status(const Status &o)
+      : code_(o.code_), position_(o.position_),
+        reason_(o.reason_ ? new std::string(*o.reason_) : nullptr), fellBack_(o.fellBack_),
+        messageFault_(o.messageFault_) {}
+  Status(Status &&) noexcept = default;
+  Status &operator=(const Status &o) {
+    if (this != &o) *this = Status(o);
+    return *this;
+  }
+  Status &operator=(Status &&) noexcept = default;
+  static Status of(int32_t code) {
+    return code == GT_SUCCESS ? Status() : Status(code, 0, GTErrorName(code));
+  }
+
+  bool ok() const noexcept { return code_ == GT_SUCCESS; }
+  explicit operator bool() const noexcept { return ok(); }
+  int32_t code() const noexcept { return code_; }
+  uint32_t position() const noexcept { return position_; }
+  // Empty on success.
+  const std::string &reason() const noexcept {
+    static const std::string none;
+    return reason_ ? *reason_ : none;
+  }
+  // True when a catalog served its base catalog's message instead.
+  bool fell_back() const noexcept { return fellBack_; }
+
+  // Internal: whether the failure came before the engine formatted
+  // anything (the message is missing or does not fit the arguments).
+  bool message_fault() const noexcept { return messageFault_; }
+  Status &mark_message_fault() noexcept {
+    messageFault_ = true;
+    return *this;
+  }
+  Status &mark_fell_back() noexcept {
+    fellBack_ = true;
+    return *this;
+  }
+
+ private:
+  int32_t code_ = GT_SUCCESS;
+  uint32_t position_ = 0;
+  std::unique_ptr<std::string> reason_;  // only failures allocate one
+  bool fellBack_ = false;
+  bool messageFault_ = false;
+};
+
+// A Status with a value; value() is the empty T after a failure.
+template <class T>
+class Result : public Status {
+ public:
+  Result() = default;
+  Result(Status status, T value = T()) : Status(std::move(status)), value_(std::move(value)) {}
+
+  const T &value() const & noexcept { return value_; }
+  T &&value() && noexcept { return std::move(value_); }
+
+ private:
+  T value_{};
+};
+
+// ------------------------------------------------------------------ library
+
+// A reference on the library: GTInit on construction, GTClean on
+// destruction. Copies take references of their own.
+class Library {
+ public:
+  Library() noexcept : code_(GTInit()) {}
+  Library(const Library &) noexcept : code_(GTInit()) {}
+  Library &operator=(const Library &other) noexcept {
+    if (this != &other) {
+      release();
+      code_ = GTInit();
+    }
+    return *this;
+  }
+  ~Library() { release(); }
+
+  bool ok() const noexcept { return code_ == GT_SUCCESS; }
+  int32_t code() const noexcept { return code_; }
+
+ private:
+  void release() noexcept {
+    if (code_ == GT_SUCCESS) GTClean();
+    code_ = GT_ERR_NOT_INITIALIZED;
+  }
+  int32_t code_;
+};
+
+// --------------------------------------------------------------- form tables
+
+// Where a format's names are looked up, whether formatters write markup,
+// and the context handed to every formatter.
+struct FormatOptions {
+  const formTable *table = nullptr;  // null: the built-in table
+  bool tags = false;
+  void *context = nullptr;
+};
+
+// A form table: a private copy of the built-in one, or a caller's list of
+// forms. Move-only; a copy is freed on destruction. The chain it heads
+// (next) must outlive it.
+class FormTable {
+ public:
+  // A private copy of the built-in table (standard_only: d u U o x X f c s).
+  static Result<FormTable> builtin_copy(bool standard_only = false) {
+    formTable *copy = nullptr;
+    int32_t options = GT_FORMTABLE_COPY | (standard_only ? GT_FORMTABLE_STANDARD : 0);
+    int32_t rc = GTGetBuiltInFormTable(options, &copy);
+    if (rc != GT_SUCCESS) return Result<FormTable>(Status::of(rc));
+    return Result<FormTable>(Status(), FormTable(copy));
+  }
+
+  FormTable() = default;
+  // A table over a caller's form list (ended by a row with a null name),
+  // which must outlive it.
+  explicit FormTable(const GTFormatter *forms) noexcept {
+    own_.forms = forms;
+    table_ = &own_;
+  }
+  FormTable(FormTable &&other) noexcept { take(other); }
+  FormTable &operator=(FormTable &&other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  FormTable(const FormTable &) = delete;
+  FormTable &operator=(const FormTable &) = delete;
+  ~FormTable() { release(); }
+
+  formTable *get() const noexcept { return table_; }
+  FormTable &set_encoder(GTEncodeFn encoder) noexcept {
+    if (table_ != nullptr) table_->encoder = encoder;
+    return *this;
+  }
+  FormTable &set_next(const FormTable &next) noexcept { return set_next(next.get()); }
+  FormTable &set_next(formTable *next) noexcept {
+    if (table_ != nullptr) table_->next = next;
+    return *this;
+  }
+  FormatOptions options(bool tags = false, void *context = nullptr) const noexcept {
+    return FormatOptions{table_, tags, context};
+  }
+
+ private:
+  explicit FormTable(formTable *copy) noexcept : table_(copy), copied_(true) {}
+  void take(FormTable &other) noexcept {
+    copied_ = other.copied_;
+    own_ = other.own_;
+    table_ = other.table_ == &other.own_ ? &own_ : other.table_;
+    other.table_ = nullptr;
+    other.copied_ = false;
+  }
+  void release() noexcept {
+    if (copied_) GTFreeFormTable(table_);
+    table_ = nullptr;
+    copied_ = false;
+  }
+
+  formTable own_{};
+  formTable *table_ = nullptr;
+  bool copied_ = false;
+};
+
+// ------------------------------------------------------------------ encoders
+
+// Where an encoder writes: counts past the room, so the adapter can
+// report the length a value needs.
+class EncodeSink {
+ public:
+  EncodeSink(GTUChar *out, size_t room) noexcept : out_(out), room_(room) {}
+  void put(char16_t unit) noexcept {
+    if (out_ != nullptr && count_ < room_) out_[count_] = unit;
+    ++count_;
+  }
+  void put(std::u16string_view text) noexcept {
+    for (char16_t unit : text) put(unit);
+  }
+  size_t count() const noexcept { return count_; }
+
+ private:
+  GTUChar *out_;
+  size_t room_;
+  size_t count_ = 0;
+};
+
+namespace detail {
+
+// Calls an encoder callable under the GTEncodeFn contract.
+template <class Call>
+int32_t encodeWith(const Call &call, const void *data, int32_t type, size_t *length,
+                   GTUChar *out) noexcept {
+  if (length == nullptr) return GT_ERR_BAD_ARGUMENT;
+  size_t room = *length;
+  *length = 0;
+  if (data == nullptr || (out == nullptr && room > 0)) return GT_ERR_BAD_ARGUMENT;
+  char16_t unit = 0;
+  std::u16string_view text;
+  switch (type) {
+    case GT_ENC_UCHAR:
+      unit = static_cast<char16_t>(*static_cast<const GTUChar *>(data));
+      text = std::u16string_view(&unit, 1);
+      break;
+    case GT_ENC_CHAR:
+      unit = static_cast<unsigned char>(*static_cast<const char *>(data));
+      text = std::u16string_view(&unit, 1);
+      break;
+    case GT_ENC_UCS2STR:
+      text = std::u16string_view(static_cast<const char16_t *>(data));
+      break;
+    default:
+      return GT_ERR_BAD_ARGUMENT;
+  }
+  EncodeSink sink(out, room);
+  try {
+    call(text, sink);
+  } catch (...) {
+    return GT_ERR_FAILED;
+  }
+  *length = sink.count();
+  return sink.count() > room ? GT_ERR_BUFFER_TOO_SMALL : GT_SUCCESS;
+}
+
+template <class F>
+struct EncoderThunk {
+  // The callable keeps no state, so the first one handed in serves all.
+  static const F &callable(const F *first = nullptr) {
+    static const F kept = *first;
+    return kept;
+  }
+  static int32_t call(const void *data, int32_t type, size_t *length, GTUChar *out) {
+    return encodeWith(callable(), data, type, length, out);
+  }
+};
+
+template <auto Fn>
+int32_t encodeThrough(const void *data, int32_t type, size_t *length, GTUChar *out) {
+  return encodeWith(Fn, data, type, length, out);
+}
+
+}  // namespace detail
+
+// A GTEncodeFn made from a callable `void(std::u16string_view, EncodeSink &)`
+// that keeps no state (a lambda without captures): GTEncodeFn has no
+// context to carry any. No std::function: one plain function per type.
+template <class F>
+GTEncodeFn make_encoder(const F &callable) {
+  static_assert(std::is_empty<F>::value && std::is_copy_constructible<F>::value,
+                "an encoder keeps no state: GTEncodeFn carries no context");
+  detail::EncoderThunk<F>::callable(&callable);
+  return &detail::EncoderThunk<F>::call;
+}
+
+// The same for a function: glot::encoder<&my_escape>().
+template <auto Fn>
+GTEncodeFn encoder() noexcept {
+  return &detail::encodeThrough<Fn>;
+}
+
+// ------------------------------------------------------------------ arguments
+
+namespace detail {
+
+enum class Kind : uint8_t { Signed, Unsigned, Float, LongFloat, Char8, Char16, Utf8, Ucs2, Time };
+
+// One C++ argument, classified; strings are not copied.
+struct Arg {
+  Kind kind;
+  union {
+    int64_t i;
+    uint64_t u;
+    double d;
+    char c8;
+    char16_t c16;
+    const char *s8;
+    const char16_t *s16;
+  } v;
+  size_t size;      // string length, for views
+  bool terminated;  // a string that ends with a NUL at size
+  long double ld;   // kept apart: a union with it passes differently by value
+};
+
+template <class T>
+struct IsInteger
+    : std::integral_constant<bool, std::is_integral<T>::value && !std::is_same<T, bool>::value &&
+                                       !std::is_same<T, char>::value &&
+                                       !std::is_same<T, char16_t>::value &&
+                                       !std::is_same<T, char32_t>::value &&
+                                       !std::is_same<T, wchar_t>::value> {};
+
+template <class T>
+struct Unsupported : std::false_type {};
+
+inline Arg utf8Arg(const char *s, size_t n, bool terminated) {
+  Arg a{Kind::Utf8, {}, n, terminated, 0};
+  a.v.s8 = s;
+  return a;
+}
+inline Arg ucs2Arg(const char16_t *s, size_t n, bool terminated) {
+  Arg a{Kind::Ucs2, {}, n, terminated, 0};
+  a.v.s16 = s;
+  return a;
+}
+
+template <class T>
+Arg makeArg(const T &value) {
+  Arg a{Kind::Signed, {}, 0, false, 0};
+  if constexpr (IsInteger<T>::value) {
+    if constexpr (std::is_signed<T>::value) {
+      a.v.i = value;
+    } else {
+      a.kind = Kind::Unsigned;
+      a.v.u = value;
+    }
+  } else if constexpr (std::is_same<T, float>::value || std::is_same<T, double>::value) {
+    a.kind = Kind::Float;
+    a.v.d = value;
+  } else if constexpr (std::is_same<T, long double>::value) {
+    a.kind = Kind::LongFloat;
+    a.ld = value;
+  } else if constexpr (std::is_same<T, char>::value) {
+    a.kind = Kind::Char8;
+    a.v.c8 = value;
+  } else if constexpr (std::is_same<T, char16_t>::value) {
+    a.kind = Kind::Char16;
+    a.v.c16 = value;
+  } else if constexpr (std::is_same<T, const char *>::value || std::is_same<T, char *>::value) {
+    return value == nullptr ? utf8Arg("", 0, true) : utf8Arg(value, strlen(value), true);
+  } else if constexpr (std::is_same<T, std::string>::value) {
+    return utf8Arg(value.c_str(), value.size(), true);
+  } else if constexpr (std::is_same<T, std::string_view>::value) {
+    return utf8Arg(value.data(), value.size(), false);
+  } else if constexpr (std::is_same<T, const char16_t *>::value ||
+                       std::is_same<T, char16_t *>::value) {
+    return value == nullptr ? ucs2Arg(u"", 0, true)
+                            : ucs2Arg(value, std::char_traits<char16_t>::length(value), true);
+  } else if constexpr (std::is_same<T, std::u16string>::value) {
+    return ucs2Arg(value.c_str(), value.size(), true);
+  } else if constexpr (std::is_same<T, std::u16string_view>::value) {
+    return ucs2Arg(value.data(), value.size(), false);
+  } else if constexpr (std::is_same<T, std::chrono::system_clock::time_point>::value) {
+    a.kind = Kind::Time;
+    a.v.i = std::chrono::duration_cast<std::chrono::seconds>(value.time_since_epoch()).count();
+    if (std::chrono::system_clock::time_point(std::chrono::seconds(a.v.i)) > value) --a.v.i;
+  } else {
+    static_assert(Unsupported<T>::value, "glot::format: this argument type has no form");
+  }
+  return a;
+}
+
+// String literals and char arrays are UTF-8 or UCS-2 strings.
+template <size_t N>
+Arg makeArg(const char (&value)[N]) {
+  return makeArg<const char *>(value);
+}
+template <size_t N>
+Arg makeArg(const char16_t (&value)[N]) {
+  return makeArg<const char16_t *>(value);
+}
+
+inline const char *kindName(Kind k) {
+  switch (k) {
+    case Kind::Signed: return "a signed integer";
+    case Kind::Unsigned: return "an unsigned integer";
+    case Kind::Float: return "a double";
+    case Kind::LongFloat: return "a long double";
+    case Kind::Char8: return "a char";
+    case Kind::Char16: return "a char16_t";
+    case Kind::Utf8: return "a UTF-8 string";
+    case Kind::Ucs2: return "a UCS-2 string";
+    case Kind::Time: return "a time point";
+  }
+  return "an argument";
+}
+
+// What one argument slot holds, read off the engine's description.
+enum class Want : uint8_t { Amount, Int, Uint, Double, LongDouble, Char, UChar, Utf8, Ucs2, Ptr64 };
+
+inline Want wanted(uint32_t type, int32_t flags) {
+  switch (type) {
+    case ARG_CHAR: return (flags & FL_LONG) != 0 ? Want::UChar : Want::Char;
+    case ARG_UTF8STR: return Want::Utf8;
+    case ARG_UCS2STR: return Want::Ucs2;
+    case ARG_INT: return Want::Int;
+    case ARG_UINT: return Want::Uint;
+    case ARG_DOUBLE: return (flags & FL_LONGDBL) != 0 ? Want::LongDouble : Want::Double;
+    default: return Want::Ptr64;
+  }
+}
+
+// Bits of an integer slot: 16 with h, 64 with ! (or "%l" and "%ul"), else 32.
+inline int intBits(int32_t flags) {
+  if ((flags & FL_SHORT) != 0) return 16;
+  return (flags & FL_INT64) != 0 ? 64 : 32;
+}
+
+inline const char *wantName(Want w, int bits) {
+  switch (w) {
+    case Want::Amount: return "an int width or precision";
+    case Want::Int: return bits == 16 ? "a 16-bit signed integer"
+                         : bits == 64 ? "a 64-bit signed integer"
+                                      : "a 32-bit signed integer";
+    case Want::Uint: return bits == 16 ? "a 16-bit unsigned integer"
+                          : bits == 64 ? "a 64-bit unsigned integer"
+                                       : "a 32-bit unsigned integer";
+    case Want::Double: return "a double";
+    case Want::LongDouble: return "a long double";
+    case Want::Char: return "a char";
+    case Want::UChar: return "a char16_t";
+    case Want::Utf8: return "a string";
+    case Want::Ucs2: return "a string";
+    case Want::Ptr64: return "a 64-bit value";
+  }
+  return "an argument";
+}
+
+// The storage of one slot's value (the vector entry point's shape).
+union Cell {
+  int16_t i16;
+  int32_t i32;
+  int64_t i64;
+  uint8_t c8;
+  uint16_t c16;
+  double d;
+  long double ld;
+};
+
+// The slots of one call: cells for values, strings for the texts that
+// had to be terminated or converted, and the vector handed to the engine.
+template <size_t N>
+struct Slots {
+  std::array<Cell, N + 1> cells;
+  std::array<void *, N + 1> vector;
+  std::unique_ptr<std::string[]> texts;     // made when a text is kept
+  std::unique_ptr<std::u16string[]> units;  // made when a text is kept
+
+  std::string *text(size_t i) {
+    if (!texts) texts.reset(new std::string[N + 1]);
+    return &texts[i];
+  }
+  std::u16string *unitText(size_t i) {
+    if (!units) units.reset(new std::u16string[N + 1]);
+    return &units[i];
+  }
+};
+
+// Seconds since 1970 as the decimal text the date forms read.
+inline std::string secondsText(int64_t seconds) { return std::to_string(seconds); }
+
+inline bool fitsSigned(const Arg &a, int bits, int64_t *out) {
+  int64_t lo = bits == 16 ? INT16_MIN : bits == 32 ? INT32_MIN : INT64_MIN;
+  int64_t hi = bits == 16 ? INT16_MAX : bits == 32 ? INT32_MAX : INT64_MAX;
+  if (a.kind == Kind::Signed) {
+    *out = a.v.i;
+    return a.v.i >= lo && a.v.i <= hi;
+  }
+  *out = static_cast<int64_t>(a.v.u);
+  return a.v.u <= static_cast<uint64_t>(hi);
+}
+
+inline bool fitsUnsigned(const Arg &a, int bits, uint64_t *out) {
+  uint64_t hi = bits == 16 ? UINT16_MAX : bits == 32 ? UINT32_MAX : UINT64_MAX;
+  if (a.kind == Kind::Signed) {
+    *out = static_cast<uint64_t>(a.v.i);
+    return a.v.i >= 0 && static_cast<uint64_t>(a.v.i) <= hi;
+  }
+  *out = a.v.u;
+  return a.v.u <= hi;
+}
+
+// Terminated UTF-8 text of a string argument, converting UCS-2.
+inline const char *utf8Of(const Arg &a, std::string *keep) {
+  if (a.kind == Kind::Utf8 && a.terminated) return a.v.s8;
+  if (a.kind == Kind::Utf8) {
+    keep->assign(a.v.s8, a.size);
+    return keep->c_str();
+  }
+  std::u16string in(a.v.s16, a.size);
+  keep->assign(3 * a.size + 1, '\0');
+  size_t length = keep->size();
+  if (GTUCS2ToUTF8(reinterpret_cast<const GTUChar *>(in.c_str()), &length, &(*keep)[0]) !=
+      GT_SUCCESS)
+    return nullptr;
+  keep->resize(length);
+  return keep->c_str();
+}
+
+// Terminated UCS-2 text of a string argument, converting UTF-8.
+inline const char16_t *ucs2Of(const Arg &a, std::u16string *keep) {
+  if (a.kind == Kind::Ucs2 && a.terminated) return a.v.s16;
+  if (a.kind == Kind::Ucs2) {
+    keep->assign(a.v.s16, a.size);
+    return keep->c_str();
+  }
+  std::string in(a.v.s8, a.size);
+  keep->assign(a.size + 1, u'\0');
+  size_t length = keep->size();
+  if (GTUTF8ToUCS2(in.c_str(), &length, reinterpret_cast<GTUChar *>(&(*keep)[0])) != GT_SUCCESS)
+    return nullptr;
+  keep->resize(length);
+  return keep->c_str();
+}
+
+// Puts argument a into slot i as the form wants it; false when it does
+// not fit (a wrong type, a value out of range, a string that does not
+// convert, a time point for anything but a date form or before 1970).
+template <size_t N>
+bool place(const Arg &a, Want want, int32_t flags, int32_t id, size_t i, Slots<N> *s) {
+  Cell &cell = s->cells[i];
+  bool number = a.kind == Kind::Signed || a.kind == Kind::Unsigned;
+  bool string = a.kind == Kind::Utf8 || a.kind == Kind::Ucs2;
+  bool dateForm = id == FT_DT || id == FT_D || id == FT_T;
+  int64_t si = 0;
+  uint64_t ui = 0;
+  switch (want) {
+    case Want::Amount:
+      if (!number || !fitsSigned(a, 32, &si)) return false;
+      cell.i32 = static_cast<int32_t>(si);
+      break;
+    case Want::Int: {
+      int bits = intBits(flags);
+      if (!number || !fitsSigned(a, bits, &si)) return false;
+      if (bits == 16) cell.i16 = static_cast<int16_t>(si);
+      else if (bits == 32) cell.i32 = static_cast<int32_t>(si);
+      else cell.i64 = si;
+      break;
+    }
+    case Want::Uint: {
+      int bits = intBits(flags);
+      if (!number || !fitsUnsigned(a, bits, &ui)) return false;
+      if (bits == 16) cell.i16 = static_cast<int16_t>(static_cast<uint16_t>(ui));
+      else if (bits == 32) cell.i32 = static_cast<int32_t>(static_cast<uint32_t>(ui));
+      else cell.i64 = static_cast<int64_t>(ui);
+      break;
+    }
+    case Want::Ptr64:
+      if (!number) return false;
+      cell.i64 = a.kind == Kind::Signed ? a.v.i : static_cast<int64_t>(a.v.u);
+      break;
+    case Want::Double:
+      if (a.kind == Kind::Float) {
+        cell.d = a.v.d;
+      } else if (a.kind == Kind::LongFloat) {
+        double d = static_cast<double>(a.ld);
+        if (static_cast<long double>(d) != a.ld && a.ld == a.ld) return false;
+        cell.d = d;
+      } else {
+        return false;
+      }
+      break;
+    case Want::LongDouble:
+      if (a.kind == Kind::Float) cell.ld = a.v.d;
+      else if (a.kind == Kind::LongFloat) cell.ld = a.ld;
+      else return false;
+      break;
+    case Want::Char:
+      if (a.kind == Kind::Char8) cell.c8 = static_cast<uint8_t>(a.v.c8);
+      else if (a.kind == Kind::Char16 && a.v.c16 <= 0xFF) cell.c8 = static_cast<uint8_t>(a.v.c16);
+      else return false;
+      break;
+    case Want::UChar:
+      if (a.kind == Kind::Char16) cell.c16 = a.v.c16;
+      else if (a.kind == Kind::Char8) cell.c16 = static_cast<unsigned char>(a.v.c8);
+      else return false;
+      break;
+    case Want::Utf8:
+      if (a.kind == Kind::Time) {
+        if (!dateForm || a.v.i < 0) return false;
+        *s->text(i) = secondsText(a.v.i);
+        s->vector[i] = &(*s->text(i))[0];
+        return true;
+      }
+      if (!string) return false;
+      if (a.kind == Kind::Utf8 && a.terminated) {
+        s->vector[i] = const_cast<char *>(a.v.s8);
+        return true;
+      }
+      if (const char *text = utf8Of(a, s->text(i))) {
+        s->vector[i] = const_cast<char *>(text);
+        return true;
+      }
+      return false;
+    case Want::Ucs2:
+      if (!string) return false;
+      if (a.kind == Kind::Ucs2 && a.terminated) {
+        s->vector[i] = const_cast<char16_t *>(a.v.s16);
+        return true;
+      }
+      if (const char16_t *text = ucs2Of(a, s->unitText(i))) {
+        s->vector[i] = const_cast<char16_t *>(text);
+        return true;
+      }
+      return false;
+  }
+  s->vector[i] = &cell;
+  return true;
+}
+
+inline std::string valueText(const Arg &a) {
+  switch (a.kind) {
+    case Kind::Signed: return "the value " + std::to_string(a.v.i);
+    case Kind::Unsigned: return "the value " + std::to_string(a.v.u);
+    case Kind::LongFloat: return "a long double that no double holds exactly";
+    case Kind::Char16: return "a char16_t above U+00FF";
+    case Kind::Time: return "a time point before 1970";
+    default: return kindName(a.kind);
+  }
+}
+
+// Whether a refused argument had the right kind but a value out of range.
+inline bool rightKind(const Arg &a, Want want, int32_t id) {
+  bool number = a.kind == Kind::Signed || a.kind == Kind::Unsigned;
+  switch (want) {
+    case Want::Amount:
+    case Want::Int:
+    case Want::Uint: return number;
+    case Want::Double: return a.kind == Kind::LongFloat;
+    case Want::Char: return a.kind == Kind::Char16;
+    case Want::Utf8: return a.kind == Kind::Time && (id == FT_DT || id == FT_D || id == FT_T);
+    default: return false;
+  }
+}
+
+// What one argument slot of a format takes.
+struct SlotPlan {
+  Want want;
+  int32_t flags;
+  int32_t id;
+  uint32_t position;
+  const char *name;  // the form's name, from its table
+};
+
+inline Status mismatch(const SlotPlan &p, const Arg &a) {
+  int bits = intBits(p.flags);
+  std::string reason = "position " + std::to_string(p.position) + " (%" + p.name + "): ";
+  if (rightKind(a, p.want, p.id))
+    reason += valueText(a) + " does not fit " + wantName(p.want, bits);
+  else
+    reason += std::string(kindName(a.kind)) + " was given, the form takes " +
+              wantName(p.want, bits);
+  return Status(GT_ERR_BAD_ARGUMENT, p.position, std::move(reason)).mark_message_fault();
+}
+
+inline Status countMismatch(size_t slots, size_t given) {
+  std::string reason = "the format takes " + std::to_string(slots) + " argument" +
+                       (slots == 1 ? "" : "s") + ", " + std::to_string(given) + " given";
+  return Status(GT_ERR_BAD_ARGUMENT, 0, std::move(reason)).mark_message_fault();
+}
+
+// The engine's verdict on a format that it refused, with place and reason.
+inline Status formatFault(const char *format, const formTable *table, int32_t rc) {
+  if (rc != GT_ERR_BAD_FORMAT && rc != GT_ERR_BAD_ARGUMENT) return Status::of(rc);
+  GTFormatCheck check;
+  GTCheckFormat(format, table, &check);
+  if (check.code == GT_SUCCESS || check.text[0] == 0) return Status::of(rc).mark_message_fault();
+  std::string reason = std::string(check.text) + " (at byte " + std::to_string(check.offset) + ")";
+  return Status(rc, check.position, std::move(reason)).mark_message_fault();
+}
+
+// The slots of a format, read off the engine's description.
+inline Status planSlots(const char *format, const formTable *table, std::vector<SlotPlan> *plan) {
+  constexpr size_t kInline = 16;
+  GTConversionInfo inline_[kInline];
+  std::vector<GTConversionInfo> heap;
+  GTConversionInfo *info = inline_;
+  size_t count = kInline;
+  int32_t rc = GTDescribeFormat(format, const_cast<formTable *>(table), info, &count);
+  if (rc == GT_SUCCESS && count > kInline) {
+    heap.resize(count);
+    info = heap.data();
+    rc = GTDescribeFormat(format, const_cast<formTable *>(table), info, &count);
+  }
+  if (rc != GT_SUCCESS) return formatFault(format, table, rc);
+  plan->clear();
+  for (size_t p = 0; p < count; ++p) {
+    const GTConversionInfo &c = info[p];
+    if (c.argTypes == nullptr) continue;  // a marker takes no argument
+    auto add = [&](Want want) { plan->push_back(SlotPlan{want, c.flags, c.id, c.position, c.name}); };
+    if (c.width == -2) add(Want::Amount);
+    if (c.precision == -2) add(Want::Amount);
+    for (const uint32_t *t = c.argTypes; *t != 0; ++t)
+      if (*t <= ARG_PTR64) add(wanted(*t, c.flags));
+  }
+  return Status();
+}
+
+// Recently planned formats of the built-in table, per thread: a hit costs
+// one compare of the text, so a message formatted again is not described
+// again. Keyed by the whole text (a format changed at the same address is
+// planned anew); formats longer than kTextMax are not kept. Caller tables
+// are never cached, since their forms may change.
+class PlanCache {
+ public:
+  static constexpr size_t kEntries = 32;
+  static constexpr size_t kTextMax = 256;
+
+  const std::vector<SlotPlan> *find(const char *format, size_t size) {
+    if (matches(entries_[last_], format, size)) return &entries_[last_].plan;
+    for (size_t i = 0; i < kEntries; ++i)
+      if (matches(entries_[i], format, size)) {
+        last_ = i;
+        return &entries_[i].plan;
+      }
+    return nullptr;
+  }
+  void keep(const char *format, size_t size, std::vector<SlotPlan> plan) {
+    Entry &e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    e.text.assign(format, size);
+    e.plan = std::move(plan);
+    e.used = true;
+  }
+
+ private:
+  struct Entry {
+    std::string text;
+    std::vector<SlotPlan> plan;
+    bool used = false;
+  };
+  static bool matches(const Entry &e, const char *format, size_t size) {
+    return e.used && e.text.size() == size && memcmp(e.text.data(), format, size) == 0;
+  }
+  std::array<Entry, kEntries> entries_;
+  size_t next_ = 0;
+  size_t last_ = 0;
+};
+
+inline thread_local PlanCache planCache;
+
+// The plan of a format: from this thread's cache for the built-in table,
+// else described now into *scratch.
+inline Status findPlan(const char *format, const formTable *table,
+                       std::vector<SlotPlan> *scratch, const std::vector<SlotPlan> **plan) {
+  size_t size = table == nullptr ? strlen(format) : PlanCache::kTextMax + 1;
+  bool cached = size <= PlanCache::kTextMax;
+  if (cached)
+    if ((*plan = planCache.find(format, size)) != nullptr) return Status();
+  Status st = planSlots(format, table, scratch);
+  if (!st) return st;
+  if (cached) {
+    planCache.keep(format, size, *scratch);
+    *plan = planCache.find(format, size);
+  } else {
+    *plan = scratch;
+  }
+  return Status();
+}
+
+// Checks every argument against the format's slots and fills the slot
+// vector; any failure names the position.
+template <size_t N>
+Status bind(const char *format, const formTable *table, const Arg *args, Slots<N> *s) {
+  std::vector<SlotPlan> scratch;
+  const std::vector<SlotPlan> *plan = nullptr;
+  Status st = findPlan(format, table, &scratch, &plan);
+  if (!st) return st;
+  if (plan->size() != N) return countMismatch(plan->size(), N);
+  for (size_t i = 0; i < N; ++i) {
+    const SlotPlan &p = (*plan)[i];
+    if (!place(args[i], p.want, p.flags, p.id, i, s)) return mismatch(p, args[i]);
+  }
+  s->vector[N] = nullptr;
+  return Status();
+}
+
+// Formats a checked slot vector into out: first into a buffer on the
+// stack, then, when that is too small, into out at the measured size.
+inline Status run(const FormatOptions &o, const char *format, void **vector, std::u16string *out) {
+  constexpr size_t kStackUnits = 256;
+  GTUChar buffer[kStackUnits];
+  size_t length = kStackUnits;
+  int32_t rc = GTvpFormatStringWithPassThru(nullptr, o.tags, const_cast<formTable *>(o.table),
+                                            o.context, &length, buffer, format, vector);
+  if (rc == GT_SUCCESS) {
+    out->assign(reinterpret_cast<const char16_t *>(buffer), length);
+    return Status();
+  }
+  if (rc != GT_ERR_BUFFER_TOO_SMALL) return Status::of(rc);
+  out->resize(length);
+  size_t capacity = length + 1;
+  rc = GTvpFormatStringWithPassThru(nullptr, o.tags, const_cast<formTable *>(o.table), o.context,
+                                    &capacity, reinterpret_cast<GTUChar *>(&(*out)[0]), format,
+                                    vector);
+  if (rc != GT_SUCCESS) {
+    out->clear();
+    return Status::of(rc);
+  }
+  out->resize(capacity);
+  return Status();
+}
+
+template <class... Args>
+Status formatInto(const FormatOptions &o, const char *format, std::u16string *out,
+                  const Args &...args) {
+  constexpr size_t N = sizeof...(Args);
+  const Arg list[N + 1] = {makeArg(args)..., Arg{Kind::Signed, {}, 0, false, 0}};
+  Slots<N> slots;
+  Status st = bind(format, o.table, list, &slots);
+  if (!st) return st;
+  return run(o, format, slots.vector.data(), out);
+}
+
+// A terminated copy of a format view, on the stack when it is short.
+class FormatText {
+ public:
+  explicit FormatText(std::string_view text) {
+    if (text.size() < sizeof small_) {
+      memcpy(small_, text.data(), text.size());
+      small_[text.size()] = 0;
+      text_ = small_;
+    } else {
+      large_.assign(text.data(), text.size());
+      text_ = large_.c_str();
+    }
+  }
+  const char *c_str() const noexcept { return text_; }
+
+ private:
+  char small_[256];
+  std::string large_;
+  const char *text_;
+};
+
+inline std::string toUtf8(const std::u16string &text, Status *st) {
+  std::string out(3 * text.size() + 1, '\0');
+  size_t length = out.size();
+  int32_t rc = GTUCS2ToUTF8(reinterpret_cast<const GTUChar *>(text.c_str()), &length, &out[0]);
+  if (rc != GT_SUCCESS) {
+    *st = Status::of(rc);
+    return std::string();
+  }
+  out.resize(length);
+  return out;
+}
+
+}  // namespace detail
+
+// ------------------------------------------------------------------ format
+
+// Formats a UTF-8 format with typed arguments into UCS-2 text.
+template <class... Args>
+Result<std::u16string> format_with(const FormatOptions &options, std::string_view format,
+                                   const Args &...args) {
+  detail::FormatText text(format);
+  std::u16string out;
+  Status st = detail::formatInto(options, text.c_str(), &out, args...);
+  return Result<std::u16string>(std::move(st), std::move(out));
+}
+
+// A terminated format (a literal, a catalog's message) is not copied.
+template <class... Args>
+Result<std::u16string> format_with(const FormatOptions &options, const char *format,
+                                   const Args &...args) {
+  if (format == nullptr) return Result<std::u16string>(Status::of(GT_ERR_BAD_ARGUMENT));
+  std::u16string out;
+  Status st = detail::formatInto(options, format, &out, args...);
+  return Result<std::u16string>(std::move(st), std::move(out));
+}
+
+template <class... Args>
+Result<std::u16string> format(std::string_view format, const Args &...args) {
+  return format_with(FormatOptions{}, format, args...);
+}
+
+template <class... Args>
+Result<std::u16string> format(const char *format, const Args &...args) {
+  return format_with(FormatOptions{}, format, args...);
+}
+
+// The same, giving UTF-8 text.
+template <class... Args>
+Result<std::string> format_utf8(std::string_view format, const Args &...args) {
+  Result<std::u16string> r = glot::format(format, args...);
+  if (!r) return Result<std::string>(static_cast<const Status &>(r));
+  Status st;
+  std::string out = detail::toUtf8(r.value(), &st);
+  return Result<std::string>(std::move(st), std::move(out));
+}
+
+// Formats into a caller's string, reusing its storage: the measuring and
+// the second try with the needed size are done here.
+template <class... Args>
+Status format_to(std::u16string &out, std::string_view format, const Args &...args) {
+  detail::FormatText text(format);
+  return detail::formatInto(FormatOptions{}, text.c_str(), &out, args...);
+}
+
+template <class... Args>
+Status format_to(std::u16string &out, const char *format, const Args &...args) {
+  if (format == nullptr) return Status::of(GT_ERR_BAD_ARGUMENT);
+  return detail::formatInto(FormatOptions{}, format, &out, args...);
+}
+
+// ------------------------------------------------------------------ catalogs
+
+// Why a catalog served its base catalog's message.
+struct FallbackEvent {
+  uint32_t message;    // the message number
+  int32_t code;        // GT_ERR_MSG_NOT_FOUND, GT_ERR_BAD_FORMAT, GT_ERR_BAD_ARGUMENT, ...
+  uint32_t position;   // the position concerned; 0 when none
+  std::string reason;  // as in the failed result
+};
+
+// A loaded message table, freed on destruction. Move-only. A base catalog
+// set with with_fallback must outlive this one.
+class Catalog {
+ public:
+  using FallbackHandler = std::function<void(const FallbackEvent &)>;
+
+  Catalog() = default;
+  Catalog(Catalog &&other) noexcept { take(other); }
+  Catalog &operator=(Catalog &&other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  Catalog(const Catalog &) = delete;
+  Catalog &operator=(const Catalog &) = delete;
+  ~Catalog() { release(); }
+
+  // Loads a file (placeholders as "%s[1]"), freeing any table held before.
+  Status load(const char *path) { return load(path, GTLoadMessages); }
+  // Loads a file in raw mode (placeholders as "%s").
+  Status load_raw(const char *path) { return load(path, GTLoadRawMessages); }
+
+  bool loaded() const noexcept { return table_ != nullptr; }
+  MessageTable *table() const noexcept { return table_; }
+
+  // A message's text (without its two closing NUL bytes).
+  Result<std::string_view> message(uint32_t number) const {
+    const char *text = nullptr;
+    Status st = lookup(number, &text);
+    if (!st) return Result<std::string_view>(std::move(st));
+    return Result<std::string_view>(Status(), std::string_view(text, GTMsgLen(text)));
+  }
+
+  std::string_view product_name() const noexcept { return field(&MessageTable::productName); }
+  std::string_view product_version() const noexcept {
+    return field(&MessageTable::productVersion);
+  }
+  std::string_view language() const noexcept {
+    return table_ != nullptr ? std::string_view(table_->language) : std::string_view();
+  }
+  std::string_view country() const noexcept {
+    return table_ != nullptr ? std::string_view(table_->country) : std::string_view();
+  }
+
+  // The catalog whose messages stand in for missing or unfit ones.
+  Catalog &with_fallback(const Catalog &base) noexcept {
+    base_ = &base;
+    return *this;
+  }
+  // Called with every failure that made the catalog fall back.
+  Catalog &on_fallback(FallbackHandler handler) {
+    handler_ = std::move(handler);
+    return *this;
+  }
+  // Table chain, markup and formatter context of this catalog's formatting.
+  Catalog &set_options(const FormatOptions &options) noexcept {
+    options_ = options;
+    return *this;
+  }
+
+  // Formats message `number` with typed arguments. When the message is
+  // missing or does not fit the arguments and a base catalog is set, the
+  // base's message is formatted instead, the handler hears of the failure
+  // and the result says fell_back().
+  template <class... Args>
+  Result<std::u16string> format(uint32_t number, const Args &...args) const {
+    std::u16string out;
+    Status st = formatOne(number, &out, args...);
+    if (st || !st.message_fault() || base_ == nullptr || base_ == this) {
+      return Result<std::u16string>(std::move(st), std::move(out));
+    }
+    if (handler_) handler_(FallbackEvent{number, st.code(), st.position(), st.reason()});
+    out.clear();
+    Status base = base_->formatOne(number, &out, args...);
+    base.mark_fell_back();
+    return Result<std::u16string>(std::move(base), std::move(out));
+  }
+
+  template <class... Args>
+  Result<std::string> format_utf8(uint32_t number, const Args &...args) const {
+    Result<std::u16string> r = format(number, args...);
+    if (!r) return Result<std::string>(static_cast<const Status &>(r));
+    Status st;
+    std::string out = detail::toUtf8(r.value(), &st);
+    if (r.fell_back()) st.mark_fell_back();
+    return Result<std::string>(std::move(st), std::move(out));
+  }
+
+ private:
+  Status load(const char *path, int32_t (*loader)(const char *, MessageTable **)) {
+    release();
+    MessageTable *table = nullptr;
+    int32_t rc = loader(path, &table);
+    if (rc != GT_SUCCESS) return Status::of(rc);
+    table_ = table;
+    return Status();
+  }
+
+  Status lookup(uint32_t number, const char **text) const {
+    if (table_ == nullptr)
+      return Status(GT_ERR_TABLE_NOT_FOUND, 0, "no catalog is loaded").mark_message_fault();
+    char *message = nullptr;
+    int32_t rc = GTGetMessage(table_, number, &message);
+    if (rc == GT_SUCCESS && message == nullptr) rc = GT_ERR_MSG_NOT_FOUND;
+    if (rc == GT_ERR_MSG_NOT_FOUND)
+      return Status(rc, 0, "message " + std::to_string(number) + " is not in the catalog")
+          .mark_message_fault();
+    if (rc != GT_SUCCESS) return Status::of(rc);
+    *text = message;
+    return Status();
+  }
+
+  template <class... Args>
+  Status formatOne(uint32_t number, std::u16string *out, const Args &...args) const {
+    const char *text = nullptr;
+    Status st = lookup(number, &text);
+    if (!st) return st;
+    return detail::formatInto(options_, text, out, args...);
+  }
+
+  std::string_view field(char *MessageTable::*member) const noexcept {
+    if (table_ == nullptr || table_->*member == nullptr) return std::string_view();
+    return std::string_view(table_->*member);
+  }
+
+  void take(Catalog &other) noexcept {
+    table_ = other.table_;
+    base_ = other.base_;
+    handler_ = std::move(other.handler_);
+    options_ = other.options_;
+    other.table_ = nullptr;
+    other.base_ = nullptr;
+  }
+  void release() noexcept {
+    if (table_ != nullptr) GTFreeMessages(table_);
+    table_ = nullptr;
+  }
+
+  MessageTable *table_ = nullptr;
+  const Catalog *base_ = nullptr;
+  FallbackHandler handler_;
+  FormatOptions options_;
+};
+
+}  // namespace glot
+
+#endif  // GLOT_HPP

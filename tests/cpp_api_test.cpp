@@ -1,0 +1,395 @@
+// glot.hpp: typed arguments checked against every form, exact output,
+// catalogs with fallback, and the release of everything the wrappers take.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "glot.hpp"
+#include "test_support.h"
+
+using namespace gtest_support;
+using namespace std::chrono;
+
+namespace {
+
+const std::string kCatalogs = std::string(GLOT_TEST_DATA) + "/../../examples/catalog/";
+
+class Cpp : public ::testing::Test {
+ protected:
+  glot::Library lib;
+};
+
+// One sample of each argument type; every integer is 7, so acceptance
+// below depends on the type alone.
+const auto kSamples = std::make_tuple(
+    int8_t{7}, int16_t{7}, int32_t{7}, int64_t{7}, uint8_t{7}, uint16_t{7}, uint32_t{7},
+    uint64_t{7}, 1.5f, 2.5, 3.5L, 'a', u'b', "text", std::string("text"), std::string_view("text"),
+    u"text", std::u16string(u"text"), std::u16string_view(u"text"),
+    system_clock::time_point(seconds(1136214245)));
+constexpr size_t kTypes = std::tuple_size<decltype(kSamples)>::value;
+
+// For each form, which sample types it takes (y) and refuses (.), in the
+// order of kSamples: 8 integers, float double long-double, char char16_t,
+// 3 UTF-8 strings, 3 UCS-2 strings, a time point.
+struct FormRow {
+  int line;
+  const char *format;
+  const char *takes;
+};
+const FormRow kForms[] = {
+    {__LINE__, "%d[1]", "yyyyyyyy............"},
+    {__LINE__, "%hd[1]", "yyyyyyyy............"},
+    {__LINE__, "%ld[1]", "yyyyyyyy............"},
+    {__LINE__, "%!d[1]", "yyyyyyyy............"},
+    {__LINE__, "%u[1]", "yyyyyyyy............"},
+    {__LINE__, "%hu[1]", "yyyyyyyy............"},
+    {__LINE__, "%!u[1]", "yyyyyyyy............"},
+    {__LINE__, "%x[1]", "yyyyyyyy............"},
+    {__LINE__, "%X[1]", "yyyyyyyy............"},
+    {__LINE__, "%o[1]", "yyyyyyyy............"},
+    {__LINE__, "%EID[1]", "yyyyyyyy............"},
+    {__LINE__, "%f[1]", "........yyy........."},
+    {__LINE__, "%Lf[1]", "........yyy........."},
+    {__LINE__, "%c[1]", "...........yy......."},
+    {__LINE__, "%lc[1]", "...........yy......."},
+    {__LINE__, "%s[1]", ".............yyyyyy."},
+    {__LINE__, "%E[1]", ".............yyyyyy."},
+    {__LINE__, "%IP[1]", ".............yyyyyy."},
+    {__LINE__, "%U[1]", ".............yyyyyy."},
+    {__LINE__, "%DND[1]", ".............yyyyyy."},
+    {__LINE__, "%DNS[1]", ".............yyyyyy."},
+    {__LINE__, "%DT[1]", ".............yyyyyyy"},
+    {__LINE__, "%D[1]", ".............yyyyyyy"},
+    {__LINE__, "%T[1]", ".............yyyyyyy"},
+};
+
+template <size_t I = 0>
+void checkEveryType(const char *format, const char *takes) {
+  if constexpr (I < kTypes) {
+    SCOPED_TRACE(I);
+    auto r = glot::format(format, std::get<I>(kSamples));
+    if (takes[I] == 'y') {
+      EXPECT_FALSE(r.message_fault()) << r.reason();
+    } else {
+      EXPECT_EQ(GT_ERR_BAD_ARGUMENT, r.code());
+      EXPECT_TRUE(r.message_fault());
+      EXPECT_EQ(1u, r.position());
+      EXPECT_NE(std::string::npos, r.reason().find("position 1")) << r.reason();
+      EXPECT_TRUE(r.value().empty());
+    }
+    checkEveryType<I + 1>(format, takes);
+  }
+}
+
+TEST_F(Cpp, EveryArgumentTypeAgainstEveryForm) {
+  ASSERT_TRUE(lib.ok());
+  for (const FormRow &row : kForms) {
+    SCOPED_TRACE(row.line);
+    ASSERT_EQ(kTypes, strlen(row.takes));
+    checkEveryType(row.format, row.takes);
+  }
+}
+
+struct Outcome {
+  int line;
+  glot::Result<std::string> result;
+  int32_t code;
+  const char *text;  // the output, or a part of the reason
+};
+
+// Each case's code, and its exact output or a part of its reason.
+template <size_t N>
+void expectOutcomes(const Outcome (&cases)[N]) {
+  for (const Outcome &c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(c.code, c.result.code()) << c.result.reason();
+    if (c.result.ok())
+      EXPECT_EQ(c.text, c.result.value());
+    else
+      EXPECT_NE(std::string::npos, c.result.reason().find(c.text)) << c.result.reason();
+  }
+}
+
+TEST_F(Cpp, ValuesMustFitTheirConversion) {
+  ASSERT_TRUE(lib.ok());
+  const long double third = 1.0L / 3;
+  const Outcome cases[] = {
+      {__LINE__, glot::format_utf8("%hd[1]", 32767), GT_SUCCESS, "32767"},
+      {__LINE__, glot::format_utf8("%hd[1]", -32768), GT_SUCCESS, "-32768"},
+      {__LINE__, glot::format_utf8("%hd[1]", 32768), GT_ERR_BAD_ARGUMENT, "32768 does not fit"},
+      {__LINE__, glot::format_utf8("%hd[1]", -32769), GT_ERR_BAD_ARGUMENT, "16-bit signed"},
+      {__LINE__, glot::format_utf8("%hu[1]", 65535u), GT_SUCCESS, "65535"},
+      {__LINE__, glot::format_utf8("%hu[1]", 65536u), GT_ERR_BAD_ARGUMENT, "16-bit unsigned"},
+      {__LINE__, glot::format_utf8("%d[1]", INT64_C(2147483647)), GT_SUCCESS, "2147483647"},
+      {__LINE__, glot::format_utf8("%d[1]", INT64_C(2147483648)), GT_ERR_BAD_ARGUMENT,
+       "32-bit signed"},
+      {__LINE__, glot::format_utf8("%d[1]", 4000000000u), GT_ERR_BAD_ARGUMENT, "does not fit"},
+      {__LINE__, glot::format_utf8("%u[1]", -1), GT_ERR_BAD_ARGUMENT, "the value -1"},
+      {__LINE__, glot::format_utf8("%x[1]", UINT32_MAX), GT_SUCCESS, "ffffffff"},
+      {__LINE__, glot::format_utf8("%x[1]", UINT64_C(4294967296)), GT_ERR_BAD_ARGUMENT,
+       "32-bit unsigned"},
+      {__LINE__, glot::format_utf8("%!x[1]", UINT64_MAX), GT_SUCCESS, "ffffffffffffffff"},
+      {__LINE__, glot::format_utf8("%!d[1]", INT64_MIN), GT_SUCCESS, "-9223372036854775808"},
+      {__LINE__, glot::format_utf8("%!d[1]", UINT64_MAX), GT_ERR_BAD_ARGUMENT, "64-bit signed"},
+      {__LINE__, glot::format_utf8("%ld[1]", INT64_MAX), GT_ERR_BAD_ARGUMENT, "32-bit signed"},
+      {__LINE__, glot::format_utf8("%l[1]", INT64_MAX), GT_SUCCESS, "9223372036854775807"},
+      {__LINE__, glot::format_utf8("%ul[1]", UINT64_MAX), GT_SUCCESS, "18446744073709551615"},
+      {__LINE__, glot::format_utf8("%.1f[1]", 2.5L), GT_SUCCESS, "2.5"},
+      {__LINE__, glot::format_utf8("%f[1]", third), GT_ERR_BAD_ARGUMENT, "no double holds"},
+      {__LINE__, glot::format_utf8("%.3Lf[1]", third), GT_SUCCESS, "0.333"},
+      {__LINE__, glot::format_utf8("%c[1]", u'\u00e9'), GT_SUCCESS, "\xc3\xa9"},
+      {__LINE__, glot::format_utf8("%c[1]", u'\u20ac'), GT_ERR_BAD_ARGUMENT, "above U+00FF"},
+      {__LINE__, glot::format_utf8("%lc[1]", u'\u20ac'), GT_SUCCESS, "\xe2\x82\xac"},
+      {__LINE__, glot::format_utf8("%lc[1]", '\xe9'), GT_SUCCESS, "\xc3\xa9"},
+      {__LINE__, glot::format_utf8("%D[1]", system_clock::time_point(seconds(-1))),
+       GT_ERR_BAD_ARGUMENT, "before 1970"},
+      {__LINE__, glot::format_utf8("%s[1]", system_clock::time_point(seconds(1))),
+       GT_ERR_BAD_ARGUMENT, "a time point was given"},
+      {__LINE__, glot::format_utf8("%*d[1]", 4, 7), GT_SUCCESS, "   7"},
+      {__LINE__, glot::format_utf8("%*d[1]", INT64_C(1) << 40, 7), GT_ERR_BAD_ARGUMENT,
+       "an int width"},
+      {__LINE__, glot::format_utf8("%*.*f[1]", 6, 1, 2.25), GT_SUCCESS, "   2.2"},
+  };
+  expectOutcomes(cases);
+}
+
+TEST_F(Cpp, CountsAndFormatsAreCheckedBeforeTheEngine) {
+  ASSERT_TRUE(lib.ok());
+  const Outcome cases[] = {
+      {__LINE__, glot::format_utf8("%d[1] %s[2]", 1), GT_ERR_BAD_ARGUMENT, "takes 2 arguments, 1"},
+      {__LINE__, glot::format_utf8("%d[1]", 1, 2), GT_ERR_BAD_ARGUMENT, "takes 1 argument, 2"},
+      {__LINE__, glot::format_utf8("plain"), GT_SUCCESS, "plain"},
+      {__LINE__, glot::format_utf8("plain", 1), GT_ERR_BAD_ARGUMENT, "takes 0 arguments"},
+      {__LINE__, glot::format_utf8("%s[2] %d[1]", 5, "five"), GT_SUCCESS, "five 5"},
+      {__LINE__, glot::format_utf8("%s[2] %d[1]", "five", 5), GT_ERR_BAD_ARGUMENT,
+       "position 1 (%d)"},
+      {__LINE__, glot::format_utf8("%N[1]%s[2]%O[3] 100%%", "a<b"), GT_SUCCESS, "a<b 100%"},
+      {__LINE__, glot::format_utf8("%q[1]", 1), GT_ERR_BAD_FORMAT, "no known form 'q'"},
+      {__LINE__, glot::format_utf8("%9999999999d[1]", 1), GT_ERR_BAD_FORMAT, "width"},
+      {__LINE__, glot::format_utf8("%d[1] %d[1]", 1, 2), GT_ERR_BAD_FORMAT, "twice"},
+      {__LINE__, glot::format_utf8("%s[1] %U[2]", u"\u00e9t\u00e9", "caf\xc3\xa9"), GT_SUCCESS,
+       "\xc3\xa9t\xc3\xa9 caf\xc3\xa9"},
+      {__LINE__, glot::format_utf8("%s[1]|%U[2]", static_cast<const char *>(nullptr),
+                                   static_cast<const char16_t *>(nullptr)),
+       GT_SUCCESS, "|"},
+      {__LINE__, glot::format_utf8("%s[1]", std::string_view("abcdef").substr(1, 3)), GT_SUCCESS,
+       "bcd"},
+      {__LINE__, glot::format_utf8("%DT[1]", system_clock::time_point(seconds(1136214245))),
+       GT_SUCCESS, "1/2/2006 15:4:5"},
+  };
+  expectOutcomes(cases);
+}
+
+TEST_F(Cpp, LongOutputAndFormatToReuseTheCallersString) {
+  ASSERT_TRUE(lib.ok());
+  auto r = glot::format("%300d[1]|%s[2]", 42, std::string(1000, 'x'));
+  ASSERT_TRUE(r.ok()) << r.reason();
+  EXPECT_EQ(1301u, r.value().size());
+  EXPECT_EQ(u"42|x", r.value().substr(298, 4));
+
+  std::u16string out;
+  out.reserve(2000);
+  const char16_t *storage = out.data();
+  ASSERT_TRUE(glot::format_to(out, "%d[1] %s[2]", 1, "one").ok());
+  EXPECT_EQ(u"1 one", out);
+  ASSERT_TRUE(glot::format_to(out, "%1500d[1]", 2).ok());
+  EXPECT_EQ(1500u, out.size());
+  EXPECT_EQ(storage, out.data()) << "the string's own storage is reused";
+  glot::Status bad = glot::format_to(out, "%d[1]", "two");
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, bad.code());
+}
+
+TEST(CppStopped, NothingWorksWithoutTheLibraryAndNothingCrashes) {
+  auto r = glot::format("%d[1]", 1);
+  EXPECT_EQ(GT_ERR_NOT_INITIALIZED, r.code());
+  EXPECT_FALSE(r.message_fault());
+  glot::Catalog catalog;
+  EXPECT_EQ(GT_ERR_NOT_INITIALIZED, catalog.load((kCatalogs + "orders_en.xlf").c_str()).code());
+  EXPECT_FALSE(catalog.loaded());
+}
+
+TEST(CppLibrary, CopiesAreReferences) {
+  {
+    glot::Library a;
+    ASSERT_TRUE(a.ok());
+    {
+      glot::Library b = a;
+      glot::Library c;
+      c = b;
+      EXPECT_TRUE(c.ok());
+    }
+    EXPECT_TRUE(glot::format("%d[1]", 1).ok()) << "a still holds the library";
+  }
+  EXPECT_EQ(GT_ERR_NOT_INITIALIZED, glot::format("%d[1]", 1).code());
+}
+
+class CppCatalog : public Cpp {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(lib.ok());
+    ASSERT_TRUE(en.load((kCatalogs + "orders_en.xlf").c_str()).ok());
+    ASSERT_TRUE(de.load((kCatalogs + "orders_de.xlf").c_str()).ok());
+  }
+  glot::Catalog en, de;
+};
+
+TEST_F(CppCatalog, MessagesAndFileFields) {
+  EXPECT_EQ("glot orders", de.product_name());
+  EXPECT_EQ("1.0", de.product_version());
+  EXPECT_EQ("de", de.language());
+  EXPECT_EQ("DE", de.country());
+  auto m = de.message(2);
+  ASSERT_TRUE(m.ok());
+  EXPECT_EQ("Summe: %.2f[1] EUR", m.value());
+  EXPECT_EQ(GT_ERR_MSG_NOT_FOUND, de.message(3).code());
+  EXPECT_EQ(GT_ERR_MSG_NOT_FOUND, de.message(0).code());
+  glot::Catalog raw;
+  ASSERT_TRUE(raw.load_raw((kCatalogs + "orders_en.xlf").c_str()).ok());
+  EXPECT_EQ("Total: %.2f EUR", raw.message(2).value());
+  glot::Catalog missing;
+  EXPECT_EQ(GT_ERR_FILE_NOT_FOUND, missing.load("/nonexistent/orders.xlf").code());
+  EXPECT_EQ(GT_ERR_TABLE_NOT_FOUND, missing.format(1, "x", 1).code());
+}
+
+TEST_F(CppCatalog, BrokenAndMissingMessagesFallBackToTheBase) {
+  std::vector<glot::FallbackEvent> heard;
+  de.with_fallback(en).on_fallback([&](const glot::FallbackEvent &e) { heard.push_back(e); });
+
+  auto fine = de.format_utf8(2, 41.5);
+  ASSERT_TRUE(fine.ok());
+  EXPECT_EQ("Summe: 41.50 EUR", fine.value());
+  EXPECT_FALSE(fine.fell_back());
+
+  auto broken = de.format_utf8(1, "A-17", 3);  // German asks %d[1] %s[2]
+  ASSERT_TRUE(broken.ok()) << broken.reason();
+  EXPECT_EQ("Order A-17 holds 3 items.", broken.value());
+  EXPECT_TRUE(broken.fell_back());
+
+  auto missing = de.format(3, system_clock::time_point(seconds(1136214245)));
+  ASSERT_TRUE(missing.ok()) << missing.reason();
+  EXPECT_EQ(u"Shipped on 1/2/2006.", missing.value());
+  EXPECT_TRUE(missing.fell_back());
+
+  ASSERT_EQ(2u, heard.size());
+  EXPECT_EQ(1u, heard[0].message);
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, heard[0].code);
+  EXPECT_EQ(1u, heard[0].position);
+  EXPECT_EQ(3u, heard[1].message);
+  EXPECT_EQ(GT_ERR_MSG_NOT_FOUND, heard[1].code);
+
+  // Arguments that fit neither message fail with the base's reason.
+  auto neither = de.format_utf8(1, 2.5);
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, neither.code());
+  EXPECT_TRUE(neither.fell_back());
+  // A value the formatter itself refuses is no fault of the message.
+  heard.clear();
+  en.with_fallback(de).on_fallback([&](const glot::FallbackEvent &e) { heard.push_back(e); });
+  auto notADate = en.format_utf8(3, "not a date");
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, notADate.code());
+  EXPECT_FALSE(notADate.fell_back());
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(CppCatalog, WithoutABaseTheFailureIsReturned) {
+  auto broken = de.format(1, "A-17", 3);
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, broken.code());
+  EXPECT_FALSE(broken.fell_back());
+  EXPECT_EQ(GT_ERR_MSG_NOT_FOUND, de.format(3, 1).code());
+}
+
+// Every form put in a translator's place for position 1 or 2 of a message
+// the program formats with (int, string): never a crash, only a clean
+// refusal or text. Runs under ASan and UBSan with the rest.
+TEST_F(Cpp, MismatchedTranslationsNeverCrash) {
+  ASSERT_TRUE(lib.ok());
+  for (const FormRow &row : kForms) {
+    std::string form = std::string(row.format).substr(0, strlen(row.format) - 3);
+    for (const std::string &f : {form + "[1] %s[2]", "%d[1] " + form + "[2]", form + "[2] %d[1]",
+                                 form + "[1]", "%s[2] " + form + "[1] %d[3]"}) {
+      SCOPED_TRACE(f);
+      auto r = glot::format(f, 12, "x");
+      EXPECT_TRUE(r.ok() || r.code() == GT_ERR_BAD_ARGUMENT || r.code() == GT_ERR_BAD_FORMAT)
+          << r.code();
+    }
+  }
+}
+
+TEST_F(Cpp, WrappersReleaseWhatTheyTook) {
+  ASSERT_TRUE(lib.ok());
+  int64_t before = liveBlocks();
+  {
+    glot::Catalog a;
+    ASSERT_TRUE(a.load((kCatalogs + "orders_en.xlf").c_str()).ok());
+    ASSERT_TRUE(a.load((kCatalogs + "orders_de.xlf").c_str()).ok()) << "reload frees the first";
+    glot::Catalog b = std::move(a);
+    EXPECT_FALSE(a.loaded());
+    EXPECT_TRUE(b.loaded());
+    glot::Catalog c;
+    c = std::move(b);
+    EXPECT_TRUE(c.format(2, 1.0).ok());
+    auto copy = glot::FormTable::builtin_copy();
+    ASSERT_TRUE(copy.ok());
+    glot::FormTable moved = std::move(copy).value();
+    EXPECT_TRUE(glot::format_with(moved.options(), "%d[1]", 1).ok());
+    EXPECT_GT(liveBlocks(), before);
+  }
+  EXPECT_EQ(before, liveBlocks());
+}
+
+// Escapes "<" and "&" as XML does.
+struct Escape {
+  void operator()(std::u16string_view text, glot::EncodeSink &out) const {
+    for (char16_t c : text) {
+      if (c == u'<')
+        out.put(u"&lt;");
+      else if (c == u'&')
+        out.put(u"&amp;");
+      else
+        out.put(c);
+    }
+  }
+};
+
+void shout(std::u16string_view text, glot::EncodeSink &out) {
+  for (char16_t c : text) out.put(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c);
+}
+
+TEST_F(Cpp, FormTablesAndEncoderAdapters) {
+  ASSERT_TRUE(lib.ok());
+  auto copy = glot::FormTable::builtin_copy();
+  ASSERT_TRUE(copy.ok());
+  glot::FormTable table = std::move(copy).value();
+  table.set_encoder(glot::make_encoder(Escape{}));
+  auto r = glot::format_with(table.options(), "<%N[1]%s[2]%c[3]%O[4]> %s[5]", "a<b&", '<', "<");
+  ASSERT_TRUE(r.ok()) << r.reason();
+  EXPECT_EQ(u"<a&lt;b&amp;&lt;> <", r.value());
+
+  table.set_encoder(glot::encoder<&shout>());
+  r = glot::format_with(table.options(), "%N[1]%.3s[2]%O[3]", "abcdef");
+  ASSERT_TRUE(r.ok()) << r.reason();
+  EXPECT_EQ(u"ABC", r.value());
+
+  auto thrower = [](std::u16string_view, glot::EncodeSink &) { throw 1; };
+  table.set_encoder(glot::make_encoder(thrower));
+  r = glot::format_with(table.options(), "%N[1]%s[2]%O[3]", "x");
+  EXPECT_FALSE(r.ok()) << "an exception in an encoder is a failure, not a crash";
+
+  // A caller's list of forms, with markup on.
+  static const uint32_t oneInt[] = {ARG_INT, 0};
+  const GTFormatter forms[] = {{"n", 0, 1, oneInt, formatInteger},
+                               {nullptr, 0, 0, nullptr, nullptr}};
+  glot::FormTable mine(forms);
+  r = glot::format_with(mine.options(true), "[%n[1]]", 5);
+  ASSERT_TRUE(r.ok()) << r.reason();
+  EXPECT_EQ(u"[5]", r.value());
+  EXPECT_EQ(GT_ERR_BAD_FORMAT, glot::format_with(mine.options(), "%d[1]", 5).code());
+  mine.set_next(table);
+  EXPECT_TRUE(glot::format_with(mine.options(), "%d[1]", 5).ok());
+}
+
+}  // namespace
