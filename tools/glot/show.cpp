@@ -117,14 +117,14 @@ int cmdShow(int argc, char **argv) {
       return usage("show", "'" + a.operands[i] + "' is not a message number");
     numbers.push_back(n);
   }
-  Output out(Output::pick(a.value("encoding")));
+  Output out(Output::pick(a.value("encoding")), true);
   if (int32_t rc = out.check()) return failCode("code page '" + out.codePage() + "'", rc);
 
   Session session;
   if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
   const std::string &path = a.operands[0];
   Catalog cat;
-  if (int32_t rc = cat.load(path, a.has("raw"))) return failCode(path, rc);
+  if (int32_t rc = cat.load(path, a.has("raw"))) return Catalog::failLoad(path, a.has("raw"), rc);
   printHeader(out, cat.table());
 
   if (numbers.empty()) {
