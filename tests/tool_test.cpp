@@ -135,6 +135,12 @@ TEST_F(Tool, Show) {
            "  [3] marker O (encoding off)\n"
            "  [4] form T, args utf8-string, width -, precision -, flags -\n",
        ""},
+      {__LINE__, {"show", "--explain", "badformat.xlf", "2"}, 0,
+       "product: Tool Test\nversion: 2.5\nlanguage: en\ncountry: -\nlargest message number: 6\n"
+       "2: unknown %q[1]\n"
+       "  format refused: character 9: the conversion names no known form 'q' "
+       "(GT_ERR_BAD_FORMAT, -7993)\n",
+       ""},
       {__LINE__, {"show", "good_en.xlf", "7"}, 1, headerEn,
        "glot: good_en.xlf: message 7: no such message number (GT_ERR_MSG_NOT_FOUND, -7994)\n"},
       {__LINE__, {"show", "missing.xlf"}, 1, "", notFound},

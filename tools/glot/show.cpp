@@ -62,8 +62,14 @@ std::string conversionLine(const GTConversionInfo &c) {
 }
 
 // Prints the conversions of one message; a format the engine refuses is
-// named with its code.
+// given with the engine's reason and code.
 void explain(const Output &out, const char *text) {
+  GTFormatCheck check{};
+  if (GTCheckFormat(text, nullptr, &check) != GT_SUCCESS) {
+    out.utf8(stdout, "  format refused: " + formatProblem(text, check) + " (" +
+                         codeText(check.code) + ")\n");
+    return;
+  }
   std::vector<GTConversionInfo> convs;
   int32_t rc = describeFormat(text, nullptr, &convs);
   if (rc != GT_SUCCESS) {
