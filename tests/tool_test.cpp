@@ -587,3 +587,26 @@ TEST_F(Tool, NamesPlatformCodes) {
        "1 error in 1 file\n"},
   });
 }
+
+// Long outputs are converted in pieces, except in code pages that keep a
+// state or write a signature: their text reads as one conversion.
+TEST_F(Tool, WritesLongTextsInPieces) {
+  std::string cats;
+  for (int i = 0; i < 40000; ++i) cats += "\xE7\x8C\xAB";  // more units than one piece
+  Result r = runTool({"printf", "%s[1]", cats});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(cats + "\n", r.out);
+  r = runTool({"printf", "--encoding=UTF-16", "%s[1]", cats});
+  EXPECT_EQ(0, r.status);
+  ASSERT_EQ(2u + 2 * 40001, r.out.size());
+  EXPECT_EQ(1u, [&] {
+    size_t boms = 0;
+    for (size_t i = 0; i < r.out.size(); i += 2) boms += r.out.compare(i, 2, "\xFF\xFE") == 0;
+    return boms;
+  }());
+  r = runTool({"printf", "--encoding=ISO-2022-JP", "%s[1]", cats});
+  EXPECT_EQ(0, r.status);
+  ASSERT_EQ(3u + 2 * 40000 + 3 + 1, r.out.size());
+  EXPECT_EQ("\x1B$B", r.out.substr(0, 3));
+  EXPECT_EQ("\x1B(B\n", r.out.substr(r.out.size() - 4));
+}

@@ -50,10 +50,11 @@ std::string Output::pick(const std::string &name) {
   return codeSet[0] != 0 ? std::string(codeSet) : std::string("UTF-8");
 }
 
-// A code page whose text for "AA" is not twice its text for "A" keeps a
-// state or writes a signature (a BOM): its text is converted in one piece.
+// A code page whose text for a sample twice is not twice its text for the
+// sample keeps a state across characters (ISO-2022 shifts) or writes a
+// signature (a BOM): its text is converted in one piece.
 int32_t Output::check() {
-  const GTUChar one[] = {'A', 0}, two[] = {'A', 'A', 0};
+  const GTUChar one[] = {0x732B, 0}, two[] = {0x732B, 0x732B, 0};  // a CJK character
   std::string a, aa;
   int32_t rc = encode(codePage_, one, 1, &a);
   if (rc == GT_SUCCESS) rc = encode(codePage_, two, 2, &aa);
