@@ -6,9 +6,9 @@
 // allocates).
 #include <cstring>
 
-#include "core/glot_internal.h"
 #include "catalog/msgtable.h"
-#include "catalog/xliff.h"
+#include "catalog/xliff_fill.h"
+#include "catalog/xliff_read.h"
 
 extern "C" GT_API int32_t GTCheckMessageFile(const char *path, bool raw, GTCheckReport *report) {
   if (report == nullptr) return GT_ERR_BAD_ARGUMENT;
