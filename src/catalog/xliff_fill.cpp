@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "catalog/msgtable.h"
-#include "catalog/xliff_scan.h"
 #include "core/glot_internal.h"
 
 namespace {
@@ -30,6 +29,10 @@ bool put(FillState *s, const char *bytes, size_t n) {
   memcpy(s->writePtr, bytes, n);
   s->writePtr += n;
   return true;
+}
+
+bool putText(void *s, const char *bytes, size_t n) {
+  return put(static_cast<FillState *>(s), bytes, n);
 }
 
 // A copy of text under glbResHandle, or null.
@@ -85,8 +88,7 @@ void fillX(FillState *s, const XML_Char **attrs) {
     return;
   }
   s->inText = false;
-  if (!put(s, x.ts, strlen(x.ts)) || s->pass.rawMode) return;
-  if (put(s, "[", 1) && put(s, x.id, strlen(x.id))) put(s, "]", 1);
+  writePlaceholder(x, s->pass.rawMode, putText, s);
 }
 
 void fillSourceStart(FillState *s) {
@@ -197,7 +199,8 @@ void fillInit(FillState *fill, bool raw, XML_Parser parser, CheckSink *sink, Mes
 
 }  // namespace
 
-int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *sink) {
+int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *sink,
+                  const MessageVisitor *visitor) {
   if (!glotReady()) return noteAt(sink, nullptr, GT_ERR_NOT_INITIALIZED, "the library is not initialised");
   if (table == nullptr) return GT_ERR_BAD_ARGUMENT;
   FileGuard file;
@@ -208,7 +211,7 @@ int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *s
 
   ScanState scan;
   scanInit(&scan, raw, parser.get(), sink);
-  rc = scanPass(file.get(), &scan);
+  rc = scanPass(file.get(), &scan, visitor);
   if (rc != GT_SUCCESS) return rc;
 
   MessageTable *t = static_cast<MessageTable *>(ZED_calloc(glbResHandle, sizeof(MessageTable)));

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "catalog/xliff_read.h"
+#include "catalog/xliff_scan.h"
 
 // Fills the block measured by the first pass. Every write is checked
 // against textEnd, so a file that changed between the passes can only fail
@@ -23,8 +24,10 @@ struct FillState {
 // Runs both passes and builds a table that is not registered. *table is
 // written only once the table is allocated (null if that fails) and is
 // null again on every later failure. With a sink, the first problem is
-// recorded in sink->report.
-int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *sink);
+// recorded in sink->report; with a visitor, the first pass shows it every
+// complete message.
+int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *sink,
+                  const MessageVisitor *visitor = nullptr);
 
 int32_t _GTLoadMessages(const char *path, MessageTable **table, bool raw);
 

@@ -151,6 +151,27 @@ bool placeholder(const XML_Char **attrs, Placeholder *out, Reason *why) {
   return out->id != nullptr;
 }
 
+bool writePlaceholder(const Placeholder &x, bool raw, PutFn put, void *out) {
+  if (!put(out, x.ts, strlen(x.ts))) return false;
+  if (raw) return true;
+  return put(out, "[", 1) && put(out, x.id, strlen(x.id)) && put(out, "]", 1);
+}
+
+namespace {
+
+bool count(void *out, const char *, size_t n) {
+  *static_cast<uint64_t *>(out) += n;
+  return true;
+}
+
+}  // namespace
+
+uint64_t placeholderLength(const Placeholder &x, bool raw) {
+  uint64_t n = 0;
+  writePlaceholder(x, raw, count, &n);
+  return n;
+}
+
 // ------------------------------------------------------------ reporting
 
 namespace {
@@ -204,6 +225,63 @@ int32_t noParser(CheckSink *sink) {
   return noteAt(sink, nullptr, GT_ERR_FAILED, "no XML parser could be created");
 }
 
+namespace {
+
+// Copies the reference "&name;" at p (length bytes available) into out;
+// false unless the bytes there read as one.
+bool copyReference(const char *p, size_t length, char *out, size_t size) {
+  size_t n = 1;
+  while (n + 2 < size && n < length && p[n] != ';') {
+    unsigned char c = static_cast<unsigned char>(p[n]);
+    if (c <= ' ' || c == '<' || c == '&' || c == '>') return false;
+    ++n;
+  }
+  if (n >= length || p[n] != ';') return false;
+  memcpy(out, p, n + 1);
+  out[n + 1] = '\0';
+  return true;
+}
+
+const char *const kPredefined[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"};
+
+bool predefined(const char *ref) {
+  for (const char *name : kPredefined)
+    if (strcmp(ref, name) == 0) return true;
+  return false;
+}
+
+// The undefined reference the parser stopped at, in out: the one at its
+// place, or, when the place is a start tag (a reference in an attribute),
+// the first in the tag that is neither predefined nor a character
+// reference. False unless the document's bytes there read as one
+// (ASCII-compatible encodings, and a tag that the parser still holds).
+bool undefinedEntity(XML_Parser parser, char *out, size_t size) {
+  int offset = 0, length = 0;
+  const char *context = XML_GetInputContext(parser, &offset, &length);
+  if (context == nullptr || offset < 0 || offset >= length) return false;
+  const char *p = context + offset;
+  size_t left = static_cast<size_t>(length - offset);
+  if (*p == '&') return copyReference(p, left, out, size);
+  if (*p != '<') return false;
+  for (size_t i = 1; i < left && p[i] != '>'; ++i) {
+    if (p[i] != '&' || (i + 1 < left && p[i + 1] == '#')) continue;
+    if (!copyReference(p + i, left - i, out, size)) return false;
+    if (!predefined(out)) return true;
+  }
+  return false;
+}
+
+// Notes why the parser refused the XML, at its place.
+int32_t refusedXml(CheckSink *sink, XML_Parser parser, XML_Error why) {
+  char entity[72];
+  if (sink != nullptr && why == XML_ERROR_UNDEFINED_ENTITY &&
+      undefinedEntity(parser, entity, sizeof entity))
+    return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "undefined entity '%s'", entity);
+  return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "%s", XML_ErrorString(why));
+}
+
+}  // namespace
+
 int32_t readLoop(ZED_File file, XML_Parser parser, const int32_t *error, const bool *found,
                  CheckSink *sink) {
   char buf[kXliffChunk];
@@ -223,7 +301,7 @@ int32_t readLoop(ZED_File file, XML_Parser parser, const int32_t *error, const b
       if (error != nullptr && *error != 0) return *error;
       XML_Error why = XML_GetErrorCode(parser);
       if (why == XML_ERROR_NO_MEMORY) return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
-      return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "%s", XML_ErrorString(why));
+      return refusedXml(sink, parser, why);
     }
     if (error != nullptr && *error != 0) return *error;
     if (found != nullptr && *found) return GT_SUCCESS;

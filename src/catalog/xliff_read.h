@@ -92,6 +92,14 @@ struct Placeholder {
 };
 bool placeholder(const XML_Char **attrs, Placeholder *out, Reason *why);
 
+// Takes n bytes; false stops the writer.
+typedef bool (*PutFn)(void *out, const char *bytes, size_t n);
+// Writes the text a placeholder stands for: its "ts", then, unless raw,
+// "[", its "id" and "]". False when put stopped it.
+bool writePlaceholder(const Placeholder &x, bool raw, PutFn put, void *out);
+// The length of that text.
+uint64_t placeholderLength(const Placeholder &x, bool raw);
+
 // ------------------------------------------------------------ reporting
 
 // Where a catalog check collects its first problem; later problems are

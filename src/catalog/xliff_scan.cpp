@@ -6,6 +6,56 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_set>
+
+// Builds each message's text as the second pass would store it, for a
+// check's visitor, and hands it over when its "source" ends. Stops for
+// good at a number met twice, where a load stops.
+class VisitText {
+ public:
+  explicit VisitText(const MessageVisitor &visitor) : visitor_(visitor) {}
+  void begin(XML_Parser parser) {
+    text_.clear();
+    line_ = static_cast<uint32_t>(XML_GetCurrentLineNumber(parser));
+    column_ = static_cast<uint32_t>(XML_GetCurrentColumnNumber(parser)) + 1;
+  }
+  // False when out of memory.
+  bool append(const char *bytes, size_t n) {
+    if (!on_) return true;
+    try {
+      text_.append(bytes, n);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    return true;
+  }
+  static bool put(void *self, const char *bytes, size_t n) {
+    return static_cast<VisitText *>(self)->append(bytes, n);
+  }
+  // False when out of memory.
+  bool end(int32_t num) {
+    if (!on_) return true;
+    try {
+      on_ = seen_.insert(num).second;
+      text_.append(2, '\0');
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    if (!on_) return true;
+    handleEscape(&text_[0]);
+    visitor_.fn(visitor_.context, static_cast<uint32_t>(num), text_.data(), line_, column_);
+    return true;
+  }
+
+ private:
+  MessageVisitor visitor_;
+  std::string text_;
+  std::unordered_set<int32_t> seen_;
+  uint32_t line_ = 0, column_ = 0;
+  bool on_ = true;
+};
 
 namespace {
 
@@ -16,6 +66,11 @@ __attribute__((format(printf, 2, 3))) bool refuse(ScanState *s, const char *fmt,
   vsnprintf(reason, sizeof reason, fmt, ap);
   va_end(ap);
   passFail(&s->pass, GT_ERR_BAD_MSG_FILE, "%s", reason);
+  return false;
+}
+
+bool outOfMemory(ScanState *s) {
+  passFail(&s->pass, GT_ERR_NO_MEMORY, "out of memory");
   return false;
 }
 
@@ -71,6 +126,7 @@ bool scanSource(ScanState *s) {
   if (s->curElement != EL_TRANS_UNIT)
     return refuse(s, "\"source\" must be the first element of its \"trans-unit\"");
   s->sourceSeen = 1;
+  if (s->visit != nullptr) s->visit->begin(s->pass.parser);
   return true;
 }
 
@@ -79,8 +135,9 @@ bool scanX(ScanState *s, const XML_Char **attrs) {
   Placeholder x;
   Reason why;
   if (!placeholder(attrs, &x, &why)) return refuse(s, "%s", why.text);
-  s->textSize += strlen(x.ts);
-  if (!s->pass.rawMode) s->textSize += strlen(x.id) + 2;
+  s->textSize += placeholderLength(x, s->pass.rawMode);
+  if (s->visit != nullptr && !writePlaceholder(x, s->pass.rawMode, VisitText::put, s->visit))
+    return outOfMemory(s);
   return true;
 }
 
@@ -135,7 +192,7 @@ bool scanEndRule(ScanState *s, ElementID id) {
     case EL_SOURCE:
       s->curElement = EL_TRANS_UNIT;
       s->textSize += 2;
-      return true;
+      return s->visit == nullptr || s->visit->end(s->pass.msgNum) || outOfMemory(s);
     case EL_X:
       s->curElement = EL_SOURCE;
       return true;
@@ -175,9 +232,11 @@ void XMLCALL endElement1(void *data, const XML_Char *name) {
   if (scanEndRule(s, id)) --s->depth;
 }
 
-void XMLCALL characterData1(void *data, const XML_Char *, int len) {
+void XMLCALL characterData1(void *data, const XML_Char *text, int len) {
   ScanState *s = static_cast<ScanState *>(data);
-  if (s->pass.error == 0 && s->curElement == EL_SOURCE) s->textSize += static_cast<uint64_t>(len);
+  if (s->pass.error != 0 || s->curElement != EL_SOURCE) return;
+  s->textSize += static_cast<uint64_t>(len);
+  if (s->visit != nullptr && !s->visit->append(text, static_cast<size_t>(len))) outOfMemory(s);
 }
 
 // Replaces the reason of a refused XLIFF 2 document by the real cause.
@@ -191,6 +250,14 @@ void blameXliff2(CheckSink *sink) {
            sink->rootVersion);
 }
 
+int32_t scanRun(ZED_File file, ScanState *scan) {
+  int32_t rc = runPass(file, &scan->pass, startElement1, endElement1, characterData1);
+  CheckSink *sink = scan->pass.sink;
+  if (sink != nullptr && scan->pass.error == GT_ERR_BAD_MSG_FILE && sink->rootVersion[0])
+    blameXliff2(sink);
+  return rc;
+}
+
 }  // namespace
 
 void scanInit(ScanState *scan, bool raw, XML_Parser parser, CheckSink *sink) {
@@ -200,10 +267,16 @@ void scanInit(ScanState *scan, bool raw, XML_Parser parser, CheckSink *sink) {
   scan->pass.sink = sink;
 }
 
-int32_t scanPass(ZED_File file, ScanState *scan) {
-  int32_t rc = runPass(file, &scan->pass, startElement1, endElement1, characterData1);
-  CheckSink *sink = scan->pass.sink;
-  if (sink != nullptr && scan->pass.error == GT_ERR_BAD_MSG_FILE && sink->rootVersion[0])
-    blameXliff2(sink);
-  return rc;
+int32_t scanPass(ZED_File file, ScanState *scan, const MessageVisitor *visitor) {
+  if (visitor == nullptr || visitor->fn == nullptr) return scanRun(file, scan);
+  try {
+    VisitText visit(*visitor);
+    scan->visit = &visit;
+    int32_t rc = scanRun(file, scan);
+    scan->visit = nullptr;
+    return rc;
+  } catch (const std::bad_alloc &) {
+    scan->visit = nullptr;
+    return noteAt(scan->pass.sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
+  }
 }

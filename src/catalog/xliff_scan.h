@@ -6,6 +6,14 @@
 
 #include "catalog/xliff_read.h"
 
+// The catalog check's visitor of complete messages.
+struct MessageVisitor {
+  GTMessageVisitFn fn;
+  void *context;
+};
+
+class VisitText;
+
 struct ScanState {
   PassState pass;         // pass.msgNum: the open trans-unit, for reports
   int32_t depth;          // elements open
@@ -18,13 +26,15 @@ struct ScanState {
   int32_t maxMsgNum;      // largest number so far
   uint64_t textSize;      // bytes the text area needs
   uint32_t ctxInSource;   // a "context" is open directly inside "source"
+  VisitText *visit;       // null unless a check visits the messages
 };
 
 // Zeroes scan and sets it up for one pass with parser.
 void scanInit(ScanState *scan, bool raw, XML_Parser parser, CheckSink *sink);
 
-// Runs the first pass over the file. Result: 0, or the first problem (with
-// a sink, the report says where and why).
-int32_t scanPass(ZED_File file, ScanState *scan);
+// Runs the first pass over the file, showing each complete message to
+// visitor (when not null). Result: 0, or the first problem (with a sink,
+// the report says where and why).
+int32_t scanPass(ZED_File file, ScanState *scan, const MessageVisitor *visitor);
 
 #endif  // GLOT_XLIFF_SCAN_H
