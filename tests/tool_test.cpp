@@ -171,23 +171,23 @@ TEST_F(Tool, Check) {
       {__LINE__, {"check", "missing.xlf"}, 1, "",
        "missing.xlf: the file does not exist (GT_ERR_FILE_NOT_FOUND, -7998)\n1 error in 1 file\n"},
       {__LINE__, {"check", "badformat.xlf"}, 1, "",
-       "badformat.xlf: message 2: character 9: the conversion names no known form 'q' (GT_ERR_BAD_FORMAT, -7993)\n"
-       "badformat.xlf: message 3: character 13: position 1 is used twice (GT_ERR_BAD_FORMAT, -7993)\n"
-       "badformat.xlf: message 4: character 11: position 3 is larger than the format's number of "
+       "badformat.xlf:7:26: message 2: character 9: the conversion names no known form 'q' (GT_ERR_BAD_FORMAT, -7993)\n"
+       "badformat.xlf:8:26: message 3: character 13: position 1 is used twice (GT_ERR_BAD_FORMAT, -7993)\n"
+       "badformat.xlf:9:26: message 4: character 11: position 3 is larger than the format's number of "
        "conversions (GT_ERR_BAD_FORMAT, -7993)\n"
-       "badformat.xlf: message 5: character 13: the conversion specification has no [position] "
+       "badformat.xlf:10:26: message 5: character 13: the conversion specification has no [position] "
        "(GT_ERR_BAD_FORMAT, -7993)\n"
-       "badformat.xlf: message 6: character 12: '%' begins no conversion specification (write %% "
+       "badformat.xlf:11:26: message 6: character 12: '%' begins no conversion specification (write %% "
        "for a percent sign) (GT_ERR_BAD_FORMAT, -7993)\n"
        "5 errors in 1 file\n"},
       {__LINE__, {"check", "good_de.xlf", "--against", "good_en.xlf", "mismatch_de.xlf"}, 1,
        "good_de.xlf: OK\n",
-       "mismatch_de.xlf: message 1: 2 positions, the base has 1\n"
-       "mismatch_de.xlf: message 2: position 1 is %u, the base has %d\n"
-       "mismatch_de.xlf: message 3: not in the base\n"
+       "mismatch_de.xlf:6:26: message 1: 2 positions, the base has 1\n"
+       "mismatch_de.xlf:7:26: message 2: position 1 is %u, the base has %d\n"
+       "mismatch_de.xlf:8:26: message 3: not in the base\n"
        "mismatch_de.xlf: message 4: missing (the base has it)\n"
-       "mismatch_de.xlf: message 5: position 1 is %d, the base has %*d\n"
-       "mismatch_de.xlf: message 5: position 2 is %lu, the base has %hu\n"
+       "mismatch_de.xlf:9:26: message 5: position 1 is %d, the base has %*d\n"
+       "mismatch_de.xlf:9:26: message 5: position 2 is %lu, the base has %hu\n"
        "mismatch_de.xlf: message 6: missing (the base has it)\n"
        "7 errors in 1 file\n"},
       // A base that fails is reported and nothing is compared with it.
@@ -431,18 +431,26 @@ TEST_F(Tool, FormatProblemsSayWhy) {
 TEST_F(Tool, CheckReportsEveryProblem) {
   expectCases({
       {__LINE__, {"check", "--against", "report_en.xlf", "report_de.xlf"}, 1, "",
-       "report_de.xlf: message 1: character 1: the conversion names no known form 'q' "
+       "report_de.xlf:6:26: message 1: character 1: the conversion names no known form 'q' "
        "(GT_ERR_BAD_FORMAT, -7993)\n"
-       "report_de.xlf: message 2: position 1 is %d, the base has %s\n"
-       "report_de.xlf: message 2: position 2 is %s, the base has %d\n"
+       "report_de.xlf:7:26: message 2: position 1 is %d, the base has %s\n"
+       "report_de.xlf:7:26: message 2: position 2 is %s, the base has %d\n"
        "report_de.xlf: message 3: missing (the base has it)\n"
-       "report_de.xlf: message 4: position 1 has width 6, the base has 8\n"
-       "report_de.xlf: message 5: not in the base\n"
+       "report_de.xlf:8:26: message 4: position 1 has width 6, the base has 8\n"
+       "report_de.xlf:9:26: message 5: not in the base\n"
        "6 errors in 1 file\n"},
       {__LINE__, {"check", "entity.xlf", "good_en.xlf", "malformed.xlf"}, 1, "good_en.xlf: OK\n",
-       "entity.xlf:6:51: undefined entity \"&nbsp;\" (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "entity.xlf:6:51: undefined entity '&nbsp;' (GT_ERR_BAD_MSG_FILE, -7996)\n"
        "malformed.xlf:6:41: mismatched tag (GT_ERR_BAD_MSG_FILE, -7996)\n"
        "2 errors in 2 files\n"},
+      // The messages before an XML error are checked too, at their places.
+      {__LINE__, {"check", "late_error.xlf"}, 1, "",
+       "late_error.xlf:7:26: message 2: character 7: the width does not fit in 32 bits "
+       "(GT_ERR_BAD_FORMAT, -7993)\n"
+       "late_error.xlf:9:9: message 3: character 9: the conversion names no known form 'q' "
+       "(GT_ERR_BAD_FORMAT, -7993)\n"
+       "late_error.xlf:11:42: mismatched tag (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "3 errors in 1 file\n"},
   });
 }
 

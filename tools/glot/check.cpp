@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <exception>
 
 #include <unistd.h>
 
@@ -29,6 +29,7 @@ struct Checked {
   std::string name;
   std::string path;
   bool passed = false;  // the loader's rules hold
+  bool outOfMemory = false;  // a message could not be kept
   std::vector<Message> messages;
   const Message *find(uint32_t number) const;
 };
@@ -89,59 +90,21 @@ std::string messagePlace(const Checked &f, const Message &m) {
 
 // ---- reading ------------------------------------------------------------
 
-bool isPredefined(const std::string &name) {
-  for (const char *p : {"amp", "lt", "gt", "quot", "apos"})
-    if (name == p) return true;
-  return name[0] == '#';
-}
-
-// The first reference to an entity other than the five predefined ones
-// and character references ("&x;") in the token at line and column of a
-// file (Expat places the error at the token's start); empty when none is
-// found within the next 64 KiB.
-std::string entityAt(const std::string &path, uint32_t line, uint32_t column) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  for (uint32_t l = 1; l < line && std::getline(in, text); ++l) {
-  }
-  if (!in || column == 0 || !in.ignore(column - 1)) return std::string();
-  text.assign(65536, '\0');
-  in.read(&text[0], static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  for (size_t amp = text.find('&'); amp != std::string::npos; amp = text.find('&', amp + 1)) {
-    size_t end = text.find_first_of("&;<> \t\r\n\"'", amp + 1);
-    if (end == std::string::npos || text[end] != ';' || end == amp + 1) continue;
-    std::string name = text.substr(amp + 1, end - amp - 1);
-    if (!isPredefined(name)) return "&" + name + ";";
-  }
-  return std::string();
-}
-
 void reportFile(const Checked &f, const GTCheckReport &r, Tally *tally) {
   std::string reason = r.reason[0] != 0 ? std::string(r.reason) : codeDescription(r.code);
-  if (reason == "undefined entity") {
-    std::string entity = entityAt(f.path, r.line, r.column);
-    if (!entity.empty()) reason += " \"" + entity + "\"";
-  }
   tally->report(f.name, placeOf(f.name, r.line, r.column),
                 reason + " (" + codeText(r.code) + ")");
 }
 
-// Checks one file by the loader's rules and collects its messages.
-void readFile(bool raw, Checked *f, Tally *tally) {
-  GTCheckReport report{};
-  if (GTCheckMessageFile(f->path.c_str(), raw, &report) != GT_SUCCESS) {
-    reportFile(*f, report, tally);
-    return;
+// Keeps one visited message; no exception may leave the callback.
+void keepMessage(void *context, uint32_t number, const char *text, uint32_t line,
+                 uint32_t column) {
+  Checked *f = static_cast<Checked *>(context);
+  try {
+    f->messages.push_back({number, text, line, column});
+  } catch (const std::exception &) {
+    f->outOfMemory = true;
   }
-  Catalog cat;
-  if (int32_t rc = cat.load(f->path, raw)) {
-    tally->report(f->name, f->name, std::string(codeDescription(rc)) + " (" + codeText(rc) + ")");
-    return;
-  }
-  f->passed = true;
-  for (uint32_t n = 1; n <= cat.table()->msgCount; ++n)
-    if (const char *text = cat.slot(n)) f->messages.push_back({n, text, 0, 0});
 }
 
 // Reports every message whose format the engine refuses.
@@ -152,6 +115,18 @@ void checkFormats(const Checked &f, Tally *tally) {
     tally->report(f.name, messagePlace(f, m),
                   formatProblem(m.text.c_str(), check) + " (" + codeText(check.code) + ")");
   }
+}
+
+// Checks one file by the loader's rules, keeping each message met before
+// the check stops; reports the format problems of those messages, then
+// the file's own problem.
+void checkFile(bool raw, Checked *f, Tally *tally) {
+  GTCheckReport report{};
+  int32_t rc = GTCheckMessageFileVisit(f->path.c_str(), raw, &report, keepMessage, f);
+  if (rc == GT_SUCCESS && f->outOfMemory) report.code = rc = GT_ERR_NO_MEMORY;
+  f->passed = rc == GT_SUCCESS;
+  if (!raw) checkFormats(*f, tally);
+  if (!f->passed) reportFile(*f, report, tally);
 }
 
 // ---- comparison with the base catalog -------------------------------------
@@ -283,8 +258,7 @@ int cmdCheck(int argc, char **argv) {
       if (!input.make()) return fail("standard input", strerror(errno));
       f.path = input.path();
     }
-    readFile(raw, &f, &tally);
-    if (!raw) checkFormats(f, &tally);
+    checkFile(raw, &f, &tally);
     if (against && i == 0) {
       base = std::move(f);
       continue;
