@@ -544,6 +544,9 @@ TEST_F(Tool, ArgumentsAndOutput) {
       // %c takes the Latin-1 characters from UTF-8, %lc any UCS-2 one.
       {__LINE__, {"printf", "%c[1]%c[2]%lc[3]", "\xC3\xA9", "\xC3\xBF", "\xE7\x8C\xAB"}, 0,
        "\xC3\xA9\xC3\xBF\xE7\x8C\xAB\n", ""},
+      {__LINE__, {"format", gtest_support::dataPath("../../examples/catalog/demo_en.xlf"), "7",
+                  "\xC3\xA9", "1", "2"},
+       0, "Grade \xC3\xA9, score   1.00, rank 002\n", ""},
       {__LINE__, {"printf", "%c[1]", "\xE7\x8C\xAB"}, 1, "",
        "glot: the format: position 1 (c): '\xE7\x8C\xAB' is not one Latin-1 character (use %lc "
        "for any UCS-2 character)\n"},
