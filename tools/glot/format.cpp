@@ -173,15 +173,14 @@ struct Want {
 };
 
 // The values a format takes, in position order: a "*" width and precision
-// before each value, then one per slot type of the form (codes above
-// ARG_PTR64 take no slot). The count and the reading both come from here.
+// before each value, then the argCount slots of the value, typed by the
+// form's list. The count and the reading both come from here.
 std::vector<Want> wantsOf(const std::vector<GTConversionInfo> &convs) {
   std::vector<Want> wants;
   for (const GTConversionInfo &c : convs) {
     if (c.width == -2) wants.push_back({&c, "width of ", ARG_INT, 0});
     if (c.precision == -2) wants.push_back({&c, "precision of ", ARG_INT, 0});
-    for (const uint32_t *t = c.argTypes; t != nullptr && *t != 0; ++t)
-      if (*t <= ARG_PTR64) wants.push_back({&c, "", *t, c.flags});
+    for (int32_t k = 0; k < c.argCount; ++k) wants.push_back({&c, "", c.argTypes[k], c.flags});
   }
   return wants;
 }
