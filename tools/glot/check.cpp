@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 
 #include <unistd.h>
 
@@ -30,15 +31,8 @@ struct Checked {
   std::string path;
   bool passed = false;  // the loader's rules hold
   bool outOfMemory = false;  // a message could not be kept
-  std::vector<Message> messages;
-  const Message *find(uint32_t number) const;
+  std::vector<Message> messages;  // in file order
 };
-
-const Message *Checked::find(uint32_t number) const {
-  for (const Message &m : messages)
-    if (m.number == number) return &m;
-  return nullptr;
-}
 
 // The problems of one run, counted per file.
 class Tally {
@@ -167,16 +161,16 @@ std::vector<std::string> messageDifferences(const Message &mine, const Message &
 }
 
 void compareWithBase(const Checked &f, const Checked &base, Tally *tally) {
-  std::vector<uint32_t> numbers;
-  for (const Message &m : f.messages) numbers.push_back(m.number);
-  for (const Message &m : base.messages) numbers.push_back(m.number);
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  for (uint32_t n : numbers) {
-    const Message *mine = f.find(n);
-    const Message *theirs = base.find(n);
+  // Each number with its message here (first) and in the base (second).
+  std::map<uint32_t, std::pair<const Message *, const Message *>> pairs;
+  for (const Message &m : f.messages) pairs[m.number].first = &m;
+  for (const Message &m : base.messages) pairs[m.number].second = &m;
+  for (const auto &p : pairs) {
+    const Message *mine = p.second.first;
+    const Message *theirs = p.second.second;
     if (mine == nullptr) {
-      tally->report(f.name, f.name + ": message " + std::to_string(n), "missing (the base has it)");
+      tally->report(f.name, f.name + ": message " + std::to_string(p.first),
+                    "missing (the base has it)");
     } else if (theirs == nullptr) {
       tally->report(f.name, messagePlace(f, *mine), "not in the base");
     } else {
