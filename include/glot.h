@@ -446,6 +446,25 @@ typedef struct GTCheckReport {
 GT_API int32_t GTCheckMessageFile(const char *path, bool raw,
                                   GTCheckReport *report);
 
+/* One message of a checked file, as the load would store it: its number,
+ * its text (UTF-8, ended by two NUL bytes) and the 1-based line and column
+ * of its source element. */
+typedef void (*GTMessageVisitFn)(void *context, uint32_t number, const char *text,
+                                 uint32_t line, uint32_t column);
+/* GTCheckMessageFile that also calls visit (when not null) for every
+ * complete message that precedes the point where the check stops, in file
+ * order, so a file with an XML error late in it still shows its earlier
+ * messages. A message is complete at the end of its source element. The
+ * text is valid only during the call. A number met a second time is the
+ * point where a load stops: neither it nor any later message is visited.
+ * Messages are visited as the first read of the file gives them; a file
+ * that changes before the second read fails the check after its messages
+ * were visited. Running out of memory for the visit fails the check with
+ * GT_ERR_NO_MEMORY. */
+GT_API int32_t GTCheckMessageFileVisit(const char *path, bool raw,
+                                       GTCheckReport *report,
+                                       GTMessageVisitFn visit, void *context);
+
 /* One position of a format, as the engine reads it. */
 typedef struct GTConversionInfo {
   uint32_t position;        /* 1-based argument position */

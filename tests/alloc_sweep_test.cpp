@@ -792,6 +792,29 @@ TEST_F(AllocSweep, WholeProcessHeap) {
                     return Outcome::failedCleanly;
                   }},
                  -1});
+  ops.push_back({{__LINE__, "GTCheckMessageFileVisit", Heap::process,
+                  [](uint64_t, uint64_t) {
+                    GTCheckReport report;
+                    std::string path = dataPath("ok_basic.xlf");
+                    uint32_t visited = 0;
+                    GTMessageVisitFn count = [](void *c, uint32_t, const char *, uint32_t, uint32_t) {
+                      ++*static_cast<uint32_t *>(c);
+                    };
+                    int32_t rc;
+                    {
+                      ProcessHeapCall c;
+                      rc = GTCheckMessageFileVisit(path.c_str(), false, &report, count, &visited);
+                    }
+                    EXPECT_EQ(rc, report.code);
+                    EXPECT_LE(visited, 6u);
+                    if (rc == GT_SUCCESS) {
+                      EXPECT_EQ(6u, visited);
+                      return Outcome::succeeded;
+                    }
+                    EXPECT_TRUE(messageFileFailure(rc)) << rc;
+                    return Outcome::failedCleanly;
+                  }},
+                 -1});
   ops.push_back({{__LINE__, "GTGetMsgFileVer", Heap::process,
                   [](uint64_t, uint64_t) {
                     char version[GT_MSG_VERSION_MAX] = "x";

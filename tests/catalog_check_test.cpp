@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,169 @@ TEST_F(Check, FileChangedBetweenThePasses) {
   EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCheckMessageFile(f.path(), false, &report));
   EXPECT_EQ(1u, report.msgNumber);
   EXPECT_STREQ("the file changed while it was read", report.reason);
+}
+
+// What a visitor was shown: number, text with its two NUL bytes, place.
+struct Visited {
+  uint32_t number;
+  std::string text;
+  uint32_t line, column;
+  bool operator==(const Visited &o) const {
+    return number == o.number && text == o.text && line == o.line && column == o.column;
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const Visited &v) {
+  return os << "{" << v.number << ", \"" << v.text.substr(0, v.text.size() - 2) << "\", " << v.line
+            << ":" << v.column << "}";
+}
+
+void collect(void *context, uint32_t number, const char *text, uint32_t line, uint32_t column) {
+  static_cast<std::vector<Visited> *>(context)->push_back(
+      {number, std::string(text, GTMsgLen(text) + 2), line, column});
+}
+
+std::vector<Visited> visit(const std::string &path, bool raw, GTCheckReport *report, int32_t *rc) {
+  std::vector<Visited> seen;
+  *rc = GTCheckMessageFileVisit(path.c_str(), raw, report, collect, &seen);
+  return seen;
+}
+
+// Every visited text is byte for byte what GTGetMessage gives after a load
+// in the same mode, two NUL bytes included, and every message is visited.
+TEST_F(Check, VisitShowsEachMessageAsTheLoadStoresIt) {
+  std::string units;
+  for (int i = 1; i <= 40; ++i)
+    units += unit(std::to_string(i * 3), "m" + std::to_string(i) + " \\n&amp;<x ts=\"%s\" id=\"" +
+                                             std::to_string(i % 4 + 1) + "\"/>\xC3\xA9\\q");
+  TempFile generated(doc(units));
+  for (const std::string &path : {dataPath("ok_basic.xlf"), dataPath("ok_context_in_source.xlf"),
+                                  dataPath("ok_utf16.xlf"), dataPath("ok_latin1.xlf"),
+                                  std::string(generated.path())}) {
+    for (bool raw : {false, true}) {
+      SCOPED_TRACE(testing::Message() << path << (raw ? " raw" : " normal"));
+      int32_t rc;
+      std::vector<Visited> seen = visit(path, raw, &report, &rc);
+      ASSERT_EQ(GT_SUCCESS, rc);
+      MessageTable *t = nullptr;
+      ASSERT_EQ(GT_SUCCESS, raw ? GTLoadRawMessages(path.c_str(), &t) : GTLoadMessages(path.c_str(), &t));
+      size_t stored = 0;
+      for (uint32_t n = 1; n <= t->msgCount; ++n) stored += t->msgArray[n] != nullptr;
+      EXPECT_EQ(stored, seen.size());
+      for (const Visited &v : seen) {
+        SCOPED_TRACE(v.number);
+        char *m = nullptr;
+        ASSERT_EQ(GT_SUCCESS, GTGetMessage(t, v.number, &m));
+        ASSERT_NE(nullptr, m);
+        EXPECT_EQ(std::string(m, GTMsgLen(m) + 2), v.text);
+      }
+      EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
+    }
+  }
+}
+
+TEST_F(Check, VisitGivesThePlaceOfEachSource) {
+  TempFile f(doc(unit("4", "four") + "  <trans-unit id=\"2\">\n    <source>two <x ts=\"%d\" id=\"1\"/></source>\n"
+                 "  </trans-unit>\n"));
+  int32_t rc;
+  std::vector<Visited> seen = visit(f.path(), false, &report, &rc);
+  EXPECT_EQ(GT_SUCCESS, rc);
+  const std::vector<Visited> want = {{4, std::string("four\0\0", 6), 6, 20},
+                                     {2, std::string("two %d[1]\0\0", 11), 8, 5}};
+  EXPECT_EQ(want, seen);
+}
+
+// The messages before the point where the check stops are shown, then the
+// problem is reported; none after it.
+TEST_F(Check, VisitStopsWhereTheCheckStops) {
+  const std::string two = unit("1", "one") + unit("2", "two");
+  struct Row {
+    int line;
+    std::string text;
+    int32_t code;
+    uint32_t atLine;
+    const char *reason;
+    std::vector<uint32_t> numbers;
+  };
+  const Row rows[] = {
+      {__LINE__, doc(two + "<trans-unit ts=\"3\"><source>x</sourc></trans-unit>\n" + unit("4", "four")),
+       GT_ERR_BAD_MSG_FILE, 8, "mismatched tag", {1, 2}},
+      {__LINE__, doc(two + unit("3", "&nbsp;") + unit("4", "four")), GT_ERR_BAD_MSG_FILE, 8,
+       "undefined entity '&nbsp;'", {1, 2}},
+      {__LINE__, doc(two + unit("3", "three") + "<target/>" + unit("4", "four")), GT_ERR_BAD_MSG_FILE,
+       9, "\"target\" is not an allowed element", {1, 2, 3}},
+      {__LINE__, doc(two + unit("1", "again") + unit("4", "four")), GT_ERR_BAD_MSG_FILE, 8,
+       "message number 1 occurs twice", {1, 2}},
+      {__LINE__, doc(two) + "<after/>", GT_ERR_BAD_MSG_FILE, 11, "junk after document element",
+       {1, 2}},
+      {__LINE__, doc(two).substr(0, doc(two).size() - 10), GT_ERR_BAD_MSG_FILE, 9,
+       "no element found", {1, 2}},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    TempFile f(r.text);
+    for (bool raw : {false, true}) {
+      int32_t rc;
+      std::vector<Visited> seen = visit(f.path(), raw, &report, &rc);
+      EXPECT_EQ(r.code, rc);
+      EXPECT_EQ(r.atLine, report.line);
+      EXPECT_STREQ(r.reason, report.reason);
+      std::vector<uint32_t> numbers;
+      for (const Visited &v : seen) numbers.push_back(v.number);
+      EXPECT_EQ(r.numbers, numbers);
+    }
+  }
+}
+
+TEST_F(Check, UndefinedEntitiesAreNamedWithTheirPlace) {
+  struct Row {
+    int line;
+    std::string text;
+    uint32_t atLine, atColumn;
+    const char *reason;
+  };
+  const Row rows[] = {
+      {__LINE__, doc(unit("1", "a&nbsp;b")), 6, 29, "undefined entity '&nbsp;'"},
+      {__LINE__, doc("<trans-unit ts=\"1\" a=\"&lt;&#38;\" note=\"&copy;\"><source/></trans-unit>"),
+       6, 1, "undefined entity '&copy;'"},
+      {__LINE__, doc(unit("1", "&" + std::string(100, 'e') + ";")), 6, 28, "undefined entity"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    TempFile f(r.text);
+    EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCheckMessageFile(f.path(), false, &report));
+    EXPECT_EQ(r.atLine, report.line);
+    EXPECT_EQ(r.atColumn, report.column);
+    EXPECT_STREQ(r.reason, report.reason);
+  }
+}
+
+// Failing platform calls and allocations with a visitor: the check fails
+// as without one, after showing nothing it should not, and keeps nothing.
+TEST_F(Check, VisitFailsCleanlyOnEveryPath) {
+  TempFile f(doc(unit("1", "one") + unit("2", "two")));
+  for (ZEDTest_Op op : {ZEDTEST_MALLOC, ZEDTEST_FILE_READ, ZEDTEST_FILE_OPEN}) {
+    for (uint64_t nth = 1; nth < 8; ++nth) {
+      SCOPED_TRACE(testing::Message() << op << " " << nth);
+      int64_t before = liveBlocks();
+      ZEDTest_Fail(op, nth, ZED_ERR_IO, 0);
+      int32_t rc;
+      std::vector<Visited> seen = visit(f.path(), false, &report, &rc);
+      ZEDTest_Reset();
+      GTCheckReport plain;
+      ZEDTest_Fail(op, nth, ZED_ERR_IO, 0);
+      EXPECT_EQ(GTCheckMessageFile(f.path(), false, &plain), rc);
+      ZEDTest_Reset();
+      EXPECT_LE(seen.size(), 2u);
+      EXPECT_EQ(before, liveBlocks());
+      EXPECT_EQ(files, ZEDTest_OpenFiles());
+    }
+  }
+  int32_t rc;
+  EXPECT_TRUE(visit("/nonexistent/glot.xlf", false, &report, &rc).empty());
+  EXPECT_EQ(GT_ERR_FILE_NOT_FOUND, rc);
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, GTCheckMessageFileVisit(f.path(), false, nullptr, collect, nullptr));
+  EXPECT_EQ(GT_SUCCESS, GTCheckMessageFileVisit(f.path(), false, &report, nullptr, nullptr));
 }
 
 TEST(CheckStopped, NeedsTheLibrary) {

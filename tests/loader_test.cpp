@@ -10,7 +10,7 @@
 #include "core/glot_internal.h"
 #include "catalog/msgtable.h"
 #include "test_support.h"
-#include "catalog/xliff.h"
+#include "catalog/xliff_read.h"
 #include "xliff_support.h"
 
 using namespace gtest_support;

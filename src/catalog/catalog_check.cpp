@@ -6,22 +6,29 @@
 // allocates).
 #include <cstring>
 
-#include "core/glot_internal.h"
 #include "catalog/msgtable.h"
-#include "catalog/xliff.h"
+#include "catalog/xliff_fill.h"
+#include "catalog/xliff_read.h"
+#include "catalog/xliff_scan.h"
 
-extern "C" GT_API int32_t GTCheckMessageFile(const char *path, bool raw, GTCheckReport *report) {
+extern "C" GT_API int32_t GTCheckMessageFileVisit(const char *path, bool raw, GTCheckReport *report,
+                                                  GTMessageVisitFn visit, void *context) {
   if (report == nullptr) return GT_ERR_BAD_ARGUMENT;
   memset(report, 0, sizeof *report);
   CheckSink sink;
   memset(&sink, 0, sizeof sink);
   sink.report = report;
   MessageTable *table = nullptr;
-  int32_t rc = loadTable(path, raw, &table, &sink);
+  MessageVisitor visitor = {visit, context};
+  int32_t rc = loadTable(path, raw, &table, &sink, &visitor);
   MsgTableList::freeTable(table);
   if (rc != GT_SUCCESS && report->reason[0] == '\0')
     strcpy(report->reason, "the file cannot be loaded");
   if (rc == GT_SUCCESS) memset(report, 0, sizeof *report);
   report->code = rc;
   return rc;
+}
+
+extern "C" GT_API int32_t GTCheckMessageFile(const char *path, bool raw, GTCheckReport *report) {
+  return GTCheckMessageFileVisit(path, raw, report, nullptr, nullptr);
 }

@@ -1,8 +1,14 @@
 // glot check: catalogs by the loader's rules, message formats, and the
-// agreement of translations with a base-language catalog.
+// agreement of translations with a base-language catalog. Every problem
+// found is reported; a closing count sums them up.
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
+
+#include <unistd.h>
 
 #include "cli.h"
 
@@ -10,220 +16,213 @@ namespace cli {
 
 namespace {
 
-// ---- diagnosis of a refused format --------------------------------------
-//
-// The verdict is the engine's (GTDescribeFormat); this scan only finds
-// words for it: which conversion is malformed or names no form, and which
-// positions are missing or doubled.
-
-struct Spec {
-  std::string text;  // the conversion as written, "%" to "]"
-  std::string head;  // flags, width, precision, modifier and name
-  std::string name;
-  uint32_t position = 0;  // 0 when it has none
-  bool complete = false;  // ends in "[digits]"
-  bool longName = false;  // the name runs past 19 characters
+// One message as the check met it, with the place of its source element
+// (0 when unknown).
+struct Message {
+  uint32_t number;
+  std::string text;
+  uint32_t line;
+  uint32_t column;
 };
 
-bool isFlag(char c) { return c != 0 && strchr("-+ #0", c) != nullptr; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// A checked file: what the user called it, the file read, its messages.
+struct Checked {
+  std::string name;
+  std::string path;
+  bool passed = false;  // the loader's rules hold
+  bool outOfMemory = false;  // a message could not be kept
+  std::vector<Message> messages;  // in file order
+};
 
-// Reads the conversion starting at text[i] == '%'; moves i past it.
-Spec scanSpec(const std::string &text, size_t *i) {
-  size_t start = *i, p = start + 1;
-  auto at = [&](size_t k) { return k < text.size() ? text[k] : '\0'; };
-  while (isFlag(at(p))) ++p;
-  if (at(p) == '*') ++p;
-  while (isDigit(at(p))) ++p;
-  if (at(p) == '.') {
-    ++p;
-    if (at(p) == '*') ++p;
-    while (isDigit(at(p))) ++p;
-  }
-  if (at(p) != 0 && strchr("hlL!", at(p)) != nullptr) ++p;
-  size_t nameStart = p;
-  while (at(p) != 0 && at(p) != '[' && static_cast<unsigned char>(at(p)) < 0x80 &&
-         p - nameStart < 19)
-    ++p;
-  Spec s;
-  s.longName = p - nameStart == 19 && at(p) != 0 && at(p) != '[';
-  s.name = text.substr(nameStart, p - nameStart);
-  s.head = text.substr(start + 1, p - start - 1);
-  if (at(p) == '[' && isDigit(at(p + 1))) {
-    size_t q = p + 1;
-    uint64_t v = 0;
-    while (isDigit(at(q)) && v <= UINT32_MAX) v = v * 10 + static_cast<uint64_t>(at(q++) - '0');
-    if (at(q) == ']' && v <= UINT32_MAX) {
-      s.position = static_cast<uint32_t>(v);
-      s.complete = true;
-      p = q + 1;
-    }
-  }
-  s.text = text.substr(start, p - start);
-  *i = p > start + 1 ? p : start + 1;
-  return s;
+// The problems of one run, counted per file.
+class Tally {
+ public:
+  // Prints "PLACE: TEXT" on standard error and counts it against file.
+  void report(const std::string &file, const std::string &place, const std::string &text);
+  bool clean(const std::string &file) const;
+  // Prints "N errors in M files" when there were any.
+  void close() const;
+  bool any() const { return errors_ > 0; }
+
+ private:
+  size_t errors_ = 0;
+  std::vector<std::string> files_;
+};
+
+void Tally::report(const std::string &file, const std::string &place, const std::string &text) {
+  fprintf(stderr, "%s: %s\n", place.c_str(), text.c_str());
+  ++errors_;
+  if (clean(file)) files_.push_back(file);
 }
 
-bool formKnown(const Spec &s) {
-  std::string probe = "%" + s.head + "[1]";
-  std::vector<GTConversionInfo> convs;
-  return describeFormat(probe.c_str(), nullptr, &convs) == GT_SUCCESS;
+bool Tally::clean(const std::string &file) const {
+  return std::find(files_.begin(), files_.end(), file) == files_.end();
 }
 
-// Positions of count well-formed conversions must be 1 to count, each once.
-void positionProblems(const std::map<uint32_t, int> &uses, size_t count,
-                      std::vector<std::string> *problems) {
-  const std::string range = " (positions must run from 1 to " + std::to_string(count) + ")";
-  for (const auto &u : uses) {
-    if (u.second > 1)
-      problems->push_back("position " + std::to_string(u.first) + " is used " +
-                          std::to_string(u.second) + " times");
-    if (u.first > count)
-      problems->push_back("position " + std::to_string(u.first) + " is too high" + range);
+std::string counted(size_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void Tally::close() const {
+  if (errors_ == 0) return;
+  fprintf(stderr, "%s in %s\n", counted(errors_, "error", "errors").c_str(),
+          counted(files_.size(), "file", "files").c_str());
+}
+
+std::string placeOf(const std::string &name, uint32_t line, uint32_t column) {
+  std::string p = name;
+  if (line != 0) {
+    p += ":" + std::to_string(line);
+    if (column != 0) p += ":" + std::to_string(column);
   }
-  for (uint32_t p = 1; p <= count; ++p)
-    if (uses.count(p) == 0) problems->push_back("position " + std::to_string(p) + " is missing" + range);
+  return p;
 }
 
-// Problems of one refused format, in words.
-std::vector<std::string> diagnose(const std::string &text) {
-  std::vector<std::string> problems;
-  std::map<uint32_t, int> uses;
-  size_t count = 0;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] != '%') {
-      ++i;
-      continue;
-    }
-    if (i + 1 == text.size()) {
-      problems.push_back("a '%' ends the message (write %% for a percent sign)");
-      break;
-    }
-    if (text[i + 1] == '%') {
-      i += 2;
-      continue;
-    }
-    Spec s = scanSpec(text, &i);
-    ++count;
-    if (s.longName)
-      problems.push_back("conversion \"" + s.text + "...\" names a form longer than 19 characters");
-    else if (!s.complete)
-      problems.push_back("conversion \"" + s.text + "\" has no position in brackets");
-    else if (s.position == 0)
-      problems.push_back("conversion \"" + s.text + "\" has position 0; positions start at 1");
-    else if (!formKnown(s))
-      problems.push_back("conversion \"" + s.text + "\" names no known form '" + s.name + "'");
-    if (s.complete && s.position > 0) ++uses[s.position];
-  }
-  if (problems.empty()) positionProblems(uses, count, &problems);
-  if (problems.empty()) problems.push_back("the format is refused");
-  return problems;
+std::string messagePlace(const Checked &f, const Message &m) {
+  return placeOf(f.name, m.line, m.column) + ": message " + std::to_string(m.number);
 }
 
-// ---- one catalog ------------------------------------------------------------
+// ---- reading ------------------------------------------------------------
 
-std::string location(const std::string &path, const GTCheckReport &r) {
-  std::string loc = path;
-  if (r.line != 0) {
-    loc += ":" + std::to_string(r.line);
-    if (r.column != 0) loc += ":" + std::to_string(r.column);
-  }
-  return loc;
-}
-
-void printReport(const std::string &path, const GTCheckReport &r) {
+void reportFile(const Checked &f, const GTCheckReport &r, Tally *tally) {
   std::string reason = r.reason[0] != 0 ? std::string(r.reason) : codeDescription(r.code);
-  fprintf(stderr, "%s: %s (%s)\n", location(path, r).c_str(), reason.c_str(),
-          codeText(r.code).c_str());
+  tally->report(f.name, placeOf(f.name, r.line, r.column),
+                reason + " (" + codeText(r.code) + ")");
 }
 
-void printMessageProblem(const std::string &path, uint32_t n, const std::string &problem,
-                         int32_t code) {
-  std::string tail = code != GT_SUCCESS ? " (" + codeText(code) + ")" : std::string();
-  fprintf(stderr, "%s: message %u: %s%s\n", path.c_str(), n, problem.c_str(), tail.c_str());
-}
-
-// Checks every message's format; true when all pass.
-bool checkFormats(const std::string &path, const Catalog &cat) {
-  bool ok = true;
-  for (uint32_t n = 1; n <= cat.table()->msgCount; ++n) {
-    const char *text = cat.slot(n);
-    if (text == nullptr) continue;
-    std::vector<GTConversionInfo> convs;
-    int32_t rc = describeFormat(text, nullptr, &convs);
-    if (rc == GT_SUCCESS) continue;
-    ok = false;
-    if (rc != GT_ERR_BAD_FORMAT) {
-      printMessageProblem(path, n, codeDescription(rc), rc);
-      continue;
-    }
-    for (const std::string &p : diagnose(text)) printMessageProblem(path, n, p, rc);
+// Keeps one visited message; no exception may leave the callback.
+void keepMessage(void *context, uint32_t number, const char *text, uint32_t line,
+                 uint32_t column) {
+  Checked *f = static_cast<Checked *>(context);
+  try {
+    f->messages.push_back({number, text, line, column});
+  } catch (const std::exception &) {
+    f->outOfMemory = true;
   }
-  return ok;
 }
 
-// Checks one file by the loader's rules, then loads it into cat and checks
-// its formats (not in raw mode, whose texts carry no positions).
-bool checkFile(const std::string &path, bool raw, Catalog *cat) {
+// Reports every message whose format the engine refuses.
+void checkFormats(const Checked &f, Tally *tally) {
+  for (const Message &m : f.messages) {
+    GTFormatCheck check{};
+    if (GTCheckFormat(m.text.c_str(), nullptr, &check) == GT_SUCCESS) continue;
+    tally->report(f.name, messagePlace(f, m),
+                  formatProblem(m.text.c_str(), check) + " (" + codeText(check.code) + ")");
+  }
+}
+
+// Checks one file by the loader's rules, keeping each message met before
+// the check stops; reports the format problems of those messages, then
+// the file's own problem.
+void checkFile(bool raw, Checked *f, Tally *tally) {
   GTCheckReport report{};
-  if (GTCheckMessageFile(path.c_str(), raw, &report) != GT_SUCCESS) {
-    printReport(path, report);
-    return false;
-  }
-  if (int32_t rc = cat->load(path, raw)) {
-    failCode(path, rc);
-    return false;
-  }
-  return raw || checkFormats(path, *cat);
+  int32_t rc = GTCheckMessageFileVisit(f->path.c_str(), raw, &report, keepMessage, f);
+  if (rc == GT_SUCCESS && f->outOfMemory) report.code = rc = GT_ERR_NO_MEMORY;
+  f->passed = rc == GT_SUCCESS;
+  if (!raw) checkFormats(*f, tally);
+  if (!f->passed) reportFile(*f, report, tally);
 }
 
-// ---- comparison with the base catalog -----------------------------------------
+// ---- comparison with the base catalog -------------------------------------
 
 constexpr int32_t sizeFlags = FL_SHORT | FL_LONG | FL_LONGDBL | FL_INT64;
 
 bool sameShape(const GTConversionInfo &a, const GTConversionInfo &b) {
-  return a.id == b.id && strcmp(a.name, b.name) == 0 && (a.flags & sizeFlags) == (b.flags & sizeFlags) &&
-         (a.width == -2) == (b.width == -2) && (a.precision == -2) == (b.precision == -2);
+  return a.id == b.id && strcmp(a.name, b.name) == 0 &&
+         (a.flags & sizeFlags) == (b.flags & sizeFlags) && (a.width == -2) == (b.width == -2) &&
+         (a.precision == -2) == (b.precision == -2);
 }
 
-// Compares the positions of one message; false on a difference.
-bool comparePositions(const std::string &path, uint32_t n, const char *text, const char *baseText) {
-  std::vector<GTConversionInfo> mine, base;
-  if (describeFormat(text, nullptr, &mine) != GT_SUCCESS ||
-      describeFormat(baseText, nullptr, &base) != GT_SUCCESS)
-    return true;  // refused formats are reported by the format check
-  if (mine.size() != base.size()) {
-    printMessageProblem(path, n, std::to_string(mine.size()) + " positions, the base has " +
-                                     std::to_string(base.size()), GT_SUCCESS);
-    return false;
-  }
-  bool ok = true;
-  for (size_t i = 0; i < mine.size(); ++i) {
-    if (sameShape(mine[i], base[i])) continue;
-    printMessageProblem(path, n, "position " + std::to_string(i + 1) + " is " + shapeOf(mine[i]) +
-                                     ", the base has " + shapeOf(base[i]), GT_SUCCESS);
-    ok = false;
-  }
-  return ok;
+std::string widthText(int32_t width) { return width < 0 ? "none" : std::to_string(width); }
+
+// Every difference of one position from the base's.
+std::vector<std::string> positionDifferences(size_t i, const GTConversionInfo &mine,
+                                             const GTConversionInfo &base) {
+  const std::string at = "position " + std::to_string(i + 1);
+  if (!sameShape(mine, base)) return {at + " is " + shapeOf(mine) + ", the base has " + shapeOf(base)};
+  if (mine.width != base.width)
+    return {at + " has width " + widthText(mine.width) + ", the base has " + widthText(base.width)};
+  return {};
 }
 
-bool compareWithBase(const std::string &path, const Catalog &cat, const Catalog &base) {
-  bool ok = true;
-  uint32_t last = std::max(cat.table()->msgCount, base.table()->msgCount);
-  for (uint32_t n = 1; n <= last; ++n) {
-    const char *mine = cat.slot(n);
-    const char *theirs = base.slot(n);
-    if (mine == nullptr && theirs == nullptr) continue;
+// Every difference of one message's positions from the base's.
+std::vector<std::string> messageDifferences(const Message &mine, const Message &base) {
+  std::vector<GTConversionInfo> a, b;
+  if (describeFormat(mine.text.c_str(), nullptr, &a) != GT_SUCCESS ||
+      describeFormat(base.text.c_str(), nullptr, &b) != GT_SUCCESS)
+    return {};  // refused formats are reported by the format check
+  std::vector<std::string> found;
+  if (a.size() != b.size())
+    found.push_back(std::to_string(a.size()) + " positions, the base has " +
+                    std::to_string(b.size()));
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    for (const std::string &d : positionDifferences(i, a[i], b[i])) found.push_back(d);
+  return found;
+}
+
+void compareWithBase(const Checked &f, const Checked &base, Tally *tally) {
+  // Each number with its message here (first) and in the base (second).
+  std::map<uint32_t, std::pair<const Message *, const Message *>> pairs;
+  for (const Message &m : f.messages) pairs[m.number].first = &m;
+  for (const Message &m : base.messages) pairs[m.number].second = &m;
+  for (const auto &p : pairs) {
+    const Message *mine = p.second.first;
+    const Message *theirs = p.second.second;
     if (mine == nullptr) {
-      printMessageProblem(path, n, "missing (the base has it)", GT_SUCCESS);
-      ok = false;
+      tally->report(f.name, f.name + ": message " + std::to_string(p.first),
+                    "missing (the base has it)");
     } else if (theirs == nullptr) {
-      printMessageProblem(path, n, "not in the base", GT_SUCCESS);
-      ok = false;
-    } else if (!comparePositions(path, n, mine, theirs)) {
-      ok = false;
+      tally->report(f.name, messagePlace(f, *mine), "not in the base");
+    } else {
+      for (const std::string &d : messageDifferences(*mine, *theirs))
+        tally->report(f.name, messagePlace(f, *mine), d);
     }
   }
+}
+
+// ---- standard input ---------------------------------------------------------
+
+bool isStdin(const std::string &name) { return name == "-" || name == "/dev/stdin"; }
+
+// Standard input copied to a private temporary file, since the library
+// reads regular files only; removed at scope exit.
+class StdinCopy {
+ public:
+  StdinCopy() = default;
+  ~StdinCopy() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  StdinCopy(const StdinCopy &) = delete;
+  StdinCopy &operator=(const StdinCopy &) = delete;
+  // The copy's path; false with errno set when it cannot be made.
+  bool make();
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool StdinCopy::make() {
+  const char *dir = getenv("TMPDIR");
+  std::string pattern = std::string(dir != nullptr && dir[0] != 0 ? dir : "/tmp") + "/glot-stdin-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  path_ = name.data();
+  char buf[65536];
+  ssize_t n;
+  bool ok = true;
+  while (ok && (n = read(0, buf, sizeof buf)) != 0) {
+    if (n < 0) {
+      ok = errno == EINTR;
+      continue;
+    }
+    ok = write(fd, buf, static_cast<size_t>(n)) == n;
+  }
+  int err = errno;
+  ok = close(fd) == 0 && ok;
+  errno = err;
   return ok;
 }
 
@@ -235,22 +234,35 @@ int cmdCheck(int argc, char **argv) {
     return exitUsage;
   if (a.operands.empty()) return usage("check", "no catalog given");
   const bool raw = a.has("raw");
+  const bool against = a.has("against");
+  std::vector<std::string> names = a.operands;
+  if (against) names.insert(names.begin(), a.value("against"));
+  if (std::count_if(names.begin(), names.end(), isStdin) > 1)
+    return usage("check", "standard input can be checked once only");
   Session session;
   if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
 
-  Catalog base;
-  const std::string basePath = a.value("against");
-  bool baseOk = true;
-  if (a.has("against")) baseOk = checkFile(basePath, raw, &base);
-  bool allOk = baseOk;
-  for (const std::string &path : a.operands) {
-    Catalog cat;
-    bool ok = checkFile(path, raw, &cat);
-    if (ok && baseOk && a.has("against")) ok = compareWithBase(path, cat, base);
-    if (ok) printf("%s: OK\n", path.c_str());
-    allOk = allOk && ok;
+  StdinCopy input;
+  Tally tally;
+  Checked base;
+  for (size_t i = 0; i < names.size(); ++i) {
+    Checked f;
+    f.name = f.path = names[i];
+    if (isStdin(f.name)) {
+      if (!input.make()) return fail("standard input", strerror(errno));
+      f.path = input.path();
+    }
+    checkFile(raw, &f, &tally);
+    if (against && i == 0) {
+      base = std::move(f);
+      continue;
+    }
+    // A base that fails is reported and nothing is compared with it.
+    if (against && base.passed && f.passed) compareWithBase(f, base, &tally);
+    if (f.passed && tally.clean(f.name)) printf("%s: OK\n", f.name.c_str());
   }
-  return allOk ? exitOk : exitFailure;
+  tally.close();
+  return tally.any() ? exitFailure : exitOk;
 }
 
 }  // namespace cli

@@ -27,6 +27,8 @@ const char *codeDescription(int32_t code);
 // Prints "glot: WHERE: DESCRIPTION (NAME, CODE)" on standard error and
 // returns exitFailure. An empty where is left out.
 int failCode(const std::string &where, int32_t code);
+// Prints "glot: warning: TEXT" on standard error.
+void warn(const std::string &text);
 // Prints "glot: WHERE: TEXT" on standard error and returns exitFailure.
 int fail(const std::string &where, const std::string &text);
 // Prints "glot CMD: TEXT" and a hint on standard error; returns exitUsage.
@@ -81,6 +83,9 @@ class Catalog {
   Catalog(const Catalog &) = delete;
   Catalog &operator=(const Catalog &) = delete;
   int32_t load(const std::string &path, bool raw);
+  // Reports a failed load of path, with the line and column of the
+  // problem when the catalog check finds it there; returns exitFailure.
+  static int failLoad(const std::string &path, bool raw, int32_t rc);
   MessageTable *table() const { return table_; }
   // The message's UTF-8 text; rc GT_SUCCESS with null for an unused number.
   int32_t message(uint32_t number, const char **text) const;
@@ -98,28 +103,43 @@ int32_t describeFormat(const char *format, formTable *table,
                        std::vector<GTConversionInfo> *convs);
 
 bool isMarker(const GTConversionInfo &c);
-// Argument values a conversion takes, "*" width and precision included.
-size_t argumentsOf(const GTConversionInfo &c);
 
 // What a conversion takes, as written without flags: "%hd", "%*s".
 std::string shapeOf(const GTConversionInfo &c);
+// The size modifiers and name alone: "hd", "lc".
+std::string formOf(const GTConversionInfo &c);
+
+// A format's problem as GTCheckFormat reports it, in words, with the character it is at when
+// the problem has a place: "character 3: the conversion names no known
+// form 'q'".
+std::string formatProblem(const char *format, const GTFormatCheck &check);
 
 // ---- text output (output.cpp) ------------------------------------------
 
-// Writes UCS-2 and UTF-8 text to a stream in one code page.
+// Writes UCS-2 and UTF-8 text to a stream in one code page, in pieces,
+// so that no copy of a long text is made whole.
 class Output {
  public:
-  explicit Output(std::string codePage) : codePage_(std::move(codePage)) {}
+  // warnLoss: one warning on standard error the first time characters
+  // are replaced on the way to the code page.
+  explicit Output(std::string codePage, bool warnLoss = false)
+      : codePage_(std::move(codePage)), warnLoss_(warnLoss) {}
   // The code page to write: name, or the locale's code set when empty.
   static std::string pick(const std::string &name);
   // GT_SUCCESS when the code page has a converter.
-  int32_t check() const;
+  int32_t check();
+  int32_t ucs2(FILE *f, const GTUChar *text, size_t length) const;
   int32_t ucs2(FILE *f, const std::u16string &text) const;
   int32_t utf8(FILE *f, const std::string &text) const;
   const std::string &codePage() const { return codePage_; }
 
  private:
+  int32_t piece(FILE *f, const GTUChar *text, size_t length) const;
+  void noteLoss(const GTUChar *text, size_t length, const std::string &bytes) const;
   std::string codePage_;
+  bool warnLoss_;
+  bool whole_ = false;         // the code page keeps state or writes a signature
+  mutable bool warned_ = false;
 };
 
 // UCS-2 of a UTF-8 text; false when it does not convert.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <new>
 
 #include "cli.h"
 
@@ -118,22 +119,21 @@ bool readDouble(const std::string &s, bool extended, Value *v, std::string *err)
   return true;
 }
 
+// A character for %c: one from a UTF-8 argument that fits the form, a
+// Latin-1 one for the narrow form, one UCS-2 unit for %lc.
 bool readChar(const std::string &s, bool wide, Value *v, std::string *err) {
-  if (wide) {
-    std::u16string u;
-    if (!toUCS2(s, &u) || u.size() != 1) {
-      *err = "'" + s + "' is not one UCS-2 character";
-      return false;
-    }
-    uint16_t unit = static_cast<uint16_t>(u[0]);
-    memcpy(v->bytes, &unit, sizeof unit);
-    return true;
-  }
-  if (s.size() != 1) {
-    *err = "'" + s + "' is not one narrow character (use %lc for any Unicode character)";
+  std::u16string u;
+  if (!toUCS2(s, &u) || u.size() != 1 || (!wide && u[0] > 0xFF)) {
+    *err = wide ? "'" + s + "' is not one UCS-2 character"
+                : "'" + s + "' is not one Latin-1 character (use %lc for any UCS-2 character)";
     return false;
   }
-  v->bytes[0] = static_cast<unsigned char>(s[0]);
+  if (wide) {
+    uint16_t unit = static_cast<uint16_t>(u[0]);
+    memcpy(v->bytes, &unit, sizeof unit);
+  } else {
+    v->bytes[0] = static_cast<unsigned char>(u[0]);
+  }
   return true;
 }
 
@@ -164,6 +164,27 @@ bool readArg(uint32_t type, int32_t flags, const std::string &s, Value *v, void 
   }
 }
 
+// One value to read: for a conversion, of a type code.
+struct Want {
+  const GTConversionInfo *conv;
+  const char *part;  // "width of ", "precision of " or ""
+  uint32_t type;
+  int32_t flags;
+};
+
+// The values a format takes, in position order: a "*" width and precision
+// before each value, then the argCount slots of the value, typed by the
+// form's list. The count and the reading both come from here.
+std::vector<Want> wantsOf(const std::vector<GTConversionInfo> &convs) {
+  std::vector<Want> wants;
+  for (const GTConversionInfo &c : convs) {
+    if (c.width == -2) wants.push_back({&c, "width of ", ARG_INT, 0});
+    if (c.precision == -2) wants.push_back({&c, "precision of ", ARG_INT, 0});
+    for (int32_t k = 0; k < c.argCount; ++k) wants.push_back({&c, "", c.argTypes[k], c.flags});
+  }
+  return wants;
+}
+
 // The argument vector of one call: one slot per value, ended by null.
 class Arguments {
  public:
@@ -172,24 +193,15 @@ class Arguments {
   bool read(const std::string &what, const std::vector<GTConversionInfo> &convs,
             const std::vector<std::string> &args);
   void **slots() { return slots_.data(); }
+  // The index of a conversion's first value among the arguments, or -1
+  // when it takes none.
+  int valueIndex(const GTConversionInfo &c) const;
 
  private:
-  bool take(const std::string &who, uint32_t type, int32_t flags, const std::string &s);
   std::deque<Value> values_;
   std::vector<void *> slots_;
+  std::vector<Want> wants_;
 };
-
-bool Arguments::take(const std::string &who, uint32_t type, int32_t flags, const std::string &s) {
-  values_.emplace_back();
-  void *slot = nullptr;
-  std::string err;
-  if (!readArg(type, flags, s, &values_.back(), &slot, &err)) {
-    fail(who, err);
-    return false;
-  }
-  slots_.push_back(slot);
-  return true;
-}
 
 // The conversions that take arguments, as "%*d[1] %s[2]".
 std::string expectation(const std::vector<GTConversionInfo> &convs) {
@@ -204,46 +216,55 @@ std::string expectation(const std::vector<GTConversionInfo> &convs) {
 
 bool Arguments::read(const std::string &what, const std::vector<GTConversionInfo> &convs,
                      const std::vector<std::string> &args) {
-  size_t want = 0;
-  for (const GTConversionInfo &c : convs) want += argumentsOf(c);
+  wants_ = wantsOf(convs);
+  const size_t want = wants_.size();
   if (want != args.size()) {
     std::string detail = want == 0 ? std::string() : " for " + expectation(convs);
     fail(what, "takes " + std::to_string(want) + (want == 1 ? " argument" : " arguments") +
                    detail + ", " + std::to_string(args.size()) + " given");
     return false;
   }
-  size_t next = 0;
-  for (const GTConversionInfo &c : convs) {
-    if (isMarker(c)) continue;
-    if (c.width == -2 && !take(what + ": " + role(c, "width of "), ARG_INT, 0, args[next++]))
+  for (size_t i = 0; i < want; ++i) {
+    const Want &w = wants_[i];
+    values_.emplace_back();
+    void *slot = nullptr;
+    std::string err;
+    if (!readArg(w.type, w.flags, args[i], &values_.back(), &slot, &err)) {
+      fail(what + ": " + role(*w.conv, w.part), err);
       return false;
-    if (c.precision == -2 &&
-        !take(what + ": " + role(c, "precision of "), ARG_INT, 0, args[next++]))
-      return false;
-    for (const uint32_t *t = c.argTypes; t != nullptr && *t != 0; ++t)
-      if (*t <= ARG_PTR64 && !take(what + ": " + role(c, ""), *t, c.flags, args[next++]))
-        return false;
+    }
+    slots_.push_back(slot);
   }
   slots_.push_back(nullptr);
   return true;
 }
 
-// Formats into out, growing the buffer to the length the engine reports.
-int32_t formatInto(const char *format, bool tags, formTable *table, void **slots,
-                   std::u16string *out) {
-  std::vector<GTUChar> buf(256);
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    size_t length = buf.size();
-    int32_t rc = GTvpFormatStringWithPassThru(nullptr, tags, table, nullptr, &length, buf.data(),
-                                              format, slots);
-    if (rc == GT_SUCCESS) {
-      out->assign(reinterpret_cast<const char16_t *>(buf.data()), length);
-      return GT_SUCCESS;
-    }
-    if (rc != GT_ERR_BUFFER_TOO_SMALL) return rc;
-    buf.resize(std::max(length + 1, buf.size() * 2));
-  }
-  return GT_ERR_BUFFER_TOO_SMALL;
+int Arguments::valueIndex(const GTConversionInfo &c) const {
+  for (size_t i = 0; i < wants_.size(); ++i)
+    if (wants_[i].conv == &c && wants_[i].part[0] == 0) return static_cast<int>(i);
+  return -1;
+}
+
+// What the forms that refuse values by their text accept.
+struct AcceptedRow {
+  int32_t id;
+  const char *text;
+};
+
+constexpr const char *dateTimeText =
+    "is not a date-time: give a count of seconds since 1970-01-01 00:00:00 (at most 20 "
+    "digits) or a text YYYY-MM-DD'Thh:mm:ssZ";
+
+constexpr AcceptedRow accepted[] = {
+    {FT_DT, dateTimeText},
+    {FT_D, dateTimeText},
+    {FT_T, dateTimeText},
+};
+
+const char *acceptedText(int32_t id) {
+  for (const AcceptedRow &r : accepted)
+    if (r.id == id) return r.text;
+  return nullptr;
 }
 
 struct EncoderName {
@@ -255,7 +276,19 @@ constexpr EncoderName encoders[] = {
     {"xml", GTEncodeXMLText}, {"xml-attr", GTEncodeXMLAttr}, {"json", GTEncodeJSON}};
 
 const std::vector<OptionSpec> formatOptions = {
-    {"tags", 0, false}, {"raw", 0, false}, {"encode", 0, true}, {"encoding", 0, true}};
+    {"tags", 0, false},     {"raw", 0, false},       {"encode", 0, true},
+    {"encoding", 0, true},  {"no-newline", 'n', false}, {"max-units", 0, true}};
+
+// The default --max-units: 16 Mi UCS-2 units, 32 MiB of formatted text.
+constexpr size_t defaultMaxUnits = size_t{16} << 20;
+
+// A --max-units value: decimal, 1 or more.
+bool parseUnits(const std::string &s, size_t *units) {
+  if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *units = static_cast<size_t>(strtoull(s.c_str(), nullptr, 10));
+  return *units > 0;
+}
 
 // Everything format and printf share once the format text is known.
 struct Job {
@@ -263,9 +296,52 @@ struct Job {
   const char *format;
   std::vector<std::string> args;
   bool tags;
+  bool raw;          // the format is a message of a catalog loaded raw
+  bool newline;      // end the output with a newline
+  size_t maxUnits;   // the longest output formatted
   GTEncodeFn encoder;
   const Output *out;
 };
+
+// Formats format with the engine's vector entry point; length holds the
+// capacity on entry (0 measures).
+int32_t formatWith(const Job &job, formTable *table, const char *format, void **slots,
+                   size_t *length, GTUChar *out) {
+  return GTvpFormatStringWithPassThru(nullptr, job.tags, table, nullptr, length, out, format,
+                                      slots);
+}
+
+// Reports a format the engine refuses; for a raw text, says why such
+// texts cannot be formatted.
+int failFormat(const Job &job, const GTFormatCheck &check) {
+  std::string text = formatProblem(job.format, check);
+  if (job.raw && check.reason == GT_FMT_NO_POSITION)
+    text += "; a catalog loaded with --raw keeps its placeholders without positions, "
+            "and such a message cannot be formatted";
+  return fail(job.what, text + " (" + codeText(check.code) + ")");
+}
+
+// Reports a value the engine refuses: the conversion that refuses it when
+// formatted alone, or the code alone when none does.
+int failArgument(const Job &job, formTable *table, const std::vector<GTConversionInfo> &convs,
+                 Arguments &args, int32_t rc) {
+  for (const GTConversionInfo &c : convs) {
+    int i = args.valueIndex(c);
+    if (i < 0 || c.argCount != 1) continue;
+    const std::string probe = "%" + formOf(c) + "[1]";
+    void *slots[] = {args.slots()[i], nullptr};
+    GTUChar none[1];
+    size_t length = 0;
+    if (formatWith(job, table, probe.c_str(), slots, &length, none) != rc) continue;
+    const char *accepts = acceptedText(c.id);
+    const std::string value = "'" + job.args[static_cast<size_t>(i)] + "' ";
+    return fail(job.what + ": " + role(c, ""),
+                accepts != nullptr ? value + accepts
+                                   : value + "is refused: " + codeDescription(rc) + " (" +
+                                         codeText(rc) + ")");
+  }
+  return failCode(job.what, rc);
+}
 
 int runJob(const Job &job) {
   // A table of no forms in front of the shared built-in one carries the
@@ -279,14 +355,34 @@ int runJob(const Job &job) {
     head.next = builtIn;
     table = &head;
   }
+  GTFormatCheck check{};
+  if (GTCheckFormat(job.format, table, &check) != GT_SUCCESS) return failFormat(job, check);
   std::vector<GTConversionInfo> convs;
   if (int32_t rc = describeFormat(job.format, table, &convs)) return failCode(job.what, rc);
   Arguments args;
   if (!args.read(job.what, convs, job.args)) return exitFailure;
-  std::u16string text;
-  if (int32_t rc = formatInto(job.format, job.tags, table, args.slots(), &text))
+
+  // Measured first: the buffer is the output's size, or nothing.
+  GTUChar none[1];
+  size_t length = 0;
+  int32_t rc = formatWith(job, table, job.format, args.slots(), &length, none);
+  if (rc != GT_SUCCESS && rc != GT_ERR_BUFFER_TOO_SMALL)
+    return failArgument(job, table, convs, args, rc);
+  if (length > job.maxUnits)
+    return fail(job.what, "the output would take " + std::to_string(length) +
+                              " UCS-2 units, more than the limit of " +
+                              std::to_string(job.maxUnits) + " (see --max-units)");
+  std::vector<GTUChar> text;
+  try {
+    text.resize(length + 2);
+  } catch (const std::bad_alloc &) {
+    return fail(job.what, "no memory for an output of " + std::to_string(length) + " UCS-2 units");
+  }
+  size_t written = length + 1;
+  if ((rc = formatWith(job, table, job.format, args.slots(), &written, text.data())))
     return failCode(job.what, rc);
-  if (int32_t rc = job.out->ucs2(stdout, text + u"\n"))
+  if (job.newline) text[written++] = '\n';
+  if ((rc = job.out->ucs2(stdout, text.data(), written)))
     return failCode("code page '" + job.out->codePage() + "'", rc);
   return exitOk;
 }
@@ -294,6 +390,11 @@ int runJob(const Job &job) {
 // Reads the options shared by both commands into job; exitOk or a status.
 int setUp(const char *command, const ParsedArgs &a, Output *out, Job *job) {
   job->tags = a.has("tags");
+  job->raw = a.has("raw");
+  job->newline = !a.has("no-newline");
+  job->maxUnits = defaultMaxUnits;
+  if (a.has("max-units") && !parseUnits(a.value("max-units"), &job->maxUnits))
+    return usage(command, "'" + a.value("max-units") + "' is not a number of units (1 or more)");
   job->encoder = nullptr;
   if (a.has("encode")) {
     std::string kind = a.value("encode");
@@ -316,7 +417,7 @@ int cmdFormat(int argc, char **argv) {
   uint32_t number;
   if (!parseMessageNumber(a.operands[1], &number))
     return usage("format", "'" + a.operands[1] + "' is not a message number");
-  Output out(Output::pick(a.value("encoding")));
+  Output out(Output::pick(a.value("encoding")), true);
   Job job;
   if (int status = setUp("format", a, &out, &job)) return status;
 
@@ -324,7 +425,7 @@ int cmdFormat(int argc, char **argv) {
   if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
   const std::string &path = a.operands[0];
   Catalog cat;
-  if (int32_t rc = cat.load(path, a.has("raw"))) return failCode(path, rc);
+  if (int32_t rc = cat.load(path, job.raw)) return Catalog::failLoad(path, job.raw, rc);
   job.what = path + ": message " + std::to_string(number);
   const char *text = nullptr;
   if (int32_t rc = cat.message(number, &text)) return failCode(job.what, rc);
@@ -339,7 +440,7 @@ int cmdPrintf(int argc, char **argv) {
   if (!parseArgs("printf", argc, argv, 1, formatOptions, &a, false)) return exitUsage;
   if (a.has("raw")) return usage("printf", "option '--raw' applies to catalogs only");
   if (a.operands.empty()) return usage("printf", "no format given");
-  Output out(Output::pick(a.value("encoding")));
+  Output out(Output::pick(a.value("encoding")), true);
   Job job;
   if (int status = setUp("printf", a, &out, &job)) return status;
   Session session;

@@ -14,6 +14,15 @@ int32_t Catalog::load(const std::string &path, bool raw) {
   return rc;
 }
 
+int Catalog::failLoad(const std::string &path, bool raw, int32_t rc) {
+  GTCheckReport report{};
+  GTCheckMessageFile(path.c_str(), raw, &report);
+  if (report.code != rc || report.line == 0 || report.reason[0] == 0) return failCode(path, rc);
+  std::string place = path + ":" + std::to_string(report.line);
+  if (report.column != 0) place += ":" + std::to_string(report.column);
+  return fail(place, std::string(report.reason) + " (" + codeText(rc) + ")");
+}
+
 int32_t Catalog::message(uint32_t number, const char **text) const {
   char *m = nullptr;
   int32_t rc = GTGetMessage(table_, number, &m);
@@ -43,27 +52,51 @@ bool isMarker(const GTConversionInfo &c) {
   return c.id == FT_ENCODE_ON || c.id == FT_ENCODE_OFF;
 }
 
-// Counts the type codes the arguments are read by, so that the count and
-// the reading can never disagree.
-size_t argumentsOf(const GTConversionInfo &c) {
-  if (isMarker(c)) return 0;
-  size_t n = 0;
-  for (const uint32_t *t = c.argTypes; t != nullptr && *t != 0; ++t)
-    if (*t <= ARG_PTR64) ++n;
-  return n + (c.width == -2 ? 1 : 0) + (c.precision == -2 ? 1 : 0);
+std::string formOf(const GTConversionInfo &c) {
+  const char *name = c.name != nullptr ? c.name : "?";
+  if ((c.flags & FL_LONG) && (c.flags & FL_INT64)) return "l";  // the bare %l
+  std::string s;
+  if (c.flags & FL_SHORT) s += 'h';
+  if (c.flags & FL_LONG) s += 'l';
+  if (c.flags & FL_LONGDBL) s += 'L';
+  if (c.flags & FL_INT64) s += '!';
+  return s + name;
 }
 
 std::string shapeOf(const GTConversionInfo &c) {
   std::string s = "%";
   if (c.width == -2) s += '*';
   if (c.precision == -2) s += ".*";
-  const char *name = c.name != nullptr ? c.name : "?";
-  if ((c.flags & FL_LONG) && (c.flags & FL_INT64)) return s + "l";  // the bare %l
-  if (c.flags & FL_SHORT) s += 'h';
-  if (c.flags & FL_LONG) s += 'l';
-  if (c.flags & FL_LONGDBL) s += 'L';
-  if (c.flags & FL_INT64) s += '!';
-  return s + name;
+  return s + formOf(c);
+}
+
+namespace {
+
+// Reasons that name no place in the format: the whole text, or a position
+// found missing once all of it is read.
+constexpr int32_t placeless[] = {GT_FMT_BAD_TEXT, GT_FMT_MISSING_POSITION, GT_FMT_BAD_FORM_TYPES,
+                                 GT_FMT_TOO_MANY_SLOTS, GT_FMT_NO_MEMORY};
+
+bool hasPlace(int32_t reason) {
+  for (int32_t r : placeless)
+    if (r == reason) return false;
+  return true;
+}
+
+// 1-based character of a byte offset in UTF-8 text.
+size_t characterAt(const char *text, size_t offset) {
+  size_t n = 1;
+  for (size_t i = 0; i < offset && text[i] != 0; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::string formatProblem(const char *format, const GTFormatCheck &check) {
+  std::string text = check.text[0] != 0 ? check.text : codeDescription(check.code);
+  if (check.reason == GT_FMT_OK || !hasPlace(check.reason)) return text;
+  return "character " + std::to_string(characterAt(format, check.offset)) + ": " + text;
 }
 
 }  // namespace cli

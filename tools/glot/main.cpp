@@ -31,22 +31,31 @@ const Command commands[] = {
      "  --encoding=CP  write in code page CP instead of the locale's code set\n"},
     {"check", cmdCheck, "glot check [--raw] [--against BASE] CATALOG...",
      "Checks each catalog by the loader's rules and each message's format;\n"
-     "prints \"FILE: OK\" or FILE:LINE:COLUMN: and the problem.\n"
+     "prints \"FILE: OK\", or every problem as FILE:LINE:COLUMN: and the problem,\n"
+     "then a count such as \"3 errors in 2 files\". A CATALOG of - is read from\n"
+     "standard input.\n"
      "  --raw           check by the raw loader's rules (formats are not checked)\n"
      "  --against BASE  also compare with a base-language catalog: the same\n"
      "                  message numbers, the same positions with the same forms\n"
+     "                  and widths\n"
      "Exit status 1 when any file fails.\n"},
     {"format", cmdFormat,
-     "glot format [--tags] [--raw] [--encode=KIND] [--encoding=CP] CATALOG NUM [ARG...]",
-     "Formats message NUM of the catalog with the arguments, in position order.\n"
-     "Each ARG is read as its conversion needs it: integers in decimal or 0x hex\n"
-     "(sized by h, l, !), floating point for f, one character for c (%lc: any\n"
-     "Unicode character), UTF-8 text for the other forms.\n"
-     "  --tags         markup mode: dates, names, ids and errors in tags\n"
-     "  --raw          load in raw mode\n"
-     "  --encode=KIND  escape values inside %N...%O: xml, xml-attr or json\n"
-     "  --encoding=CP  write in code page CP instead of the locale's code set\n"},
-    {"printf", cmdPrintf, "glot printf [--tags] [--encode=KIND] [--encoding=CP] FORMAT [ARG...]",
+     "glot format [--tags] [--raw] [--encode=KIND] [--encoding=CP] [-n] [--max-units=N]\n"
+     "            CATALOG NUM [ARG...]",
+     "Formats message NUM of the catalog with the arguments, in position order,\n"
+     "and writes it with a newline. Each ARG is read as its conversion needs it:\n"
+     "integers in decimal or 0x hex (sized by h, l, !), floating point for f, one\n"
+     "Latin-1 character for c (%lc: any UCS-2 character), UTF-8 text for the\n"
+     "other forms; a date-time is seconds since 1970 or YYYY-MM-DD'Thh:mm:ssZ.\n"
+     "  --tags          markup mode: dates, names, ids and errors in tags\n"
+     "  --raw           load in raw mode\n"
+     "  --encode=KIND   escape values inside %N...%O: xml, xml-attr or json\n"
+     "  --encoding=CP   write in code page CP instead of the locale's code set\n"
+     "  -n, --no-newline  leave the trailing newline out\n"
+     "  --max-units=N   refuse an output longer than N UCS-2 units (16777216)\n"},
+    {"printf", cmdPrintf,
+     "glot printf [--tags] [--encode=KIND] [--encoding=CP] [-n] [--max-units=N]\n"
+     "            FORMAT [ARG...]",
      "Formats FORMAT like a catalog message (the escapes \\n \\t \\r \\\\ \\\" are\n"
      "replaced first); options and arguments as for 'glot format'.\n"},
     {"convert", cmdConvert, "glot convert -f FROM -t TO [FILE]\n       glot convert --list",

@@ -11,7 +11,7 @@ int cmdVersion(int argc, char **argv) {
   if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
   char version[GT_MSG_VERSION_MAX] = "";
   if (int32_t rc = GTGetMsgFileVer(a.operands[0].c_str(), version))
-    return failCode(a.operands[0], rc);
+    return Catalog::failLoad(a.operands[0], true, rc);
   printf("%s\n", version);
   return exitOk;
 }

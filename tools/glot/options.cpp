@@ -41,10 +41,7 @@ bool parseArgs(const char *command, int argc, char **argv, int first,
   int i = first;
   for (; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
+    if (arg == "--") break;
     if (!isOption(argv[i])) {
       if (!anywhere) break;
       out->operands.push_back(arg);
@@ -85,7 +82,16 @@ bool parseArgs(const char *command, int argc, char **argv, int first,
     }
     out->options.emplace_back(spec->longName, value);
   }
-  for (; i < argc; ++i) out->operands.emplace_back(argv[i]);
+  // The rest are operands, less the first "--", which ends the options
+  // wherever it stands.
+  bool ended = false;
+  for (; i < argc; ++i) {
+    if (!ended && strcmp(argv[i], "--") == 0) {
+      ended = true;
+      continue;
+    }
+    out->operands.emplace_back(argv[i]);
+  }
   return true;
 }
 

@@ -1,4 +1,5 @@
 // Text output in a code page, and the text helpers of the commands.
+#include <algorithm>
 #include <cstring>
 
 #include "cli.h"
@@ -7,25 +8,37 @@ namespace cli {
 
 namespace {
 
-// Converts one zero-free UCS-2 text into codePage; grows the buffer while
-// the converter reports it too small.
-int32_t encodeSegment(const std::string &codePage, const std::u16string &text,
-                      std::string *out) {
-  std::u16string src = text;  // zero-terminated copy for the library
-  std::vector<char> buf(4 * text.size() + 16);
+// Units converted at a time: the bytes of one piece are all that is held
+// besides the text.
+constexpr size_t pieceUnits = 32768;
+
+// Converts a zero-terminated UCS-2 text into codePage, appending to out;
+// grows the buffer while the converter reports it too small.
+int32_t encode(const std::string &codePage, const GTUChar *text, size_t length,
+               std::string *out) {
+  std::vector<char> buf(4 * length + 16);
   for (int attempt = 0; attempt < 6; ++attempt) {
-    size_t length = buf.size();
-    int32_t rc = GTUCS2ToMultiByte(codePage.c_str(), 0, 0,
-                                   reinterpret_cast<const GTUChar *>(src.c_str()), &length,
-                                   buf.data());
+    size_t n = buf.size();
+    int32_t rc = GTUCS2ToMultiByte(codePage.c_str(), 0, 0, text, &n, buf.data());
     if (rc == GT_SUCCESS) {
-      out->append(buf.data(), length);
+      out->append(buf.data(), n);
       return GT_SUCCESS;
     }
     if (rc != GT_ERR_BUFFER_TOO_SMALL) return rc;
     buf.resize(buf.size() * 2);
   }
   return GT_ERR_BUFFER_TOO_SMALL;
+}
+
+bool isLeadSurrogate(GTUChar u) { return u >= 0xD800 && u <= 0xDBFF; }
+
+// The length of the next piece of text[0..length): up to a zero unit, at
+// most pieceUnits unless whole, never splitting a surrogate pair.
+size_t pieceLength(const GTUChar *text, size_t length, bool whole) {
+  size_t n = 0;
+  while (n < length && text[n] != 0 && (whole || n < pieceUnits)) ++n;
+  if (n < length && text[n] != 0 && n > 1 && isLeadSurrogate(text[n - 1])) --n;
+  return n;
 }
 
 }  // namespace
@@ -37,29 +50,62 @@ std::string Output::pick(const std::string &name) {
   return codeSet[0] != 0 ? std::string(codeSet) : std::string("UTF-8");
 }
 
-int32_t Output::check() const {
-  const GTUChar empty[1] = {0};
-  char buf[8];
-  size_t length = sizeof buf;
-  return GTUCS2ToMultiByte(codePage_.c_str(), 0, 0, empty, &length, buf);
+// A code page whose text for a sample twice is not twice its text for the
+// sample keeps a state across characters (ISO-2022 shifts) or writes a
+// signature (a BOM): its text is converted in one piece.
+int32_t Output::check() {
+  const GTUChar one[] = {0x732B, 0}, two[] = {0x732B, 0x732B, 0};  // a CJK character
+  std::string a, aa;
+  int32_t rc = encode(codePage_, one, 1, &a);
+  if (rc == GT_SUCCESS) rc = encode(codePage_, two, 2, &aa);
+  whole_ = aa != a + a;
+  return rc;
+}
+
+// Characters are lost when the bytes do not read back as the text. Bytes
+// holding a zero come from a code page of 16 or 32-bit units (UTF-16,
+// UTF-32), which loses nothing and cannot be read back as a C string.
+void Output::noteLoss(const GTUChar *text, size_t length, const std::string &bytes) const {
+  if (!warnLoss_ || warned_ || bytes.find('\0') != std::string::npos) return;
+  std::vector<GTUChar> back(length + 1);
+  size_t n = back.size();
+  int32_t rc = GTMultiByteToUCS2(codePage_.c_str(), 0, 0, bytes.c_str(), &n, back.data());
+  if (rc == GT_SUCCESS && n == length && std::equal(text, text + length, back.begin())) return;
+  warned_ = true;
+  warn("characters that the code set " + codePage_ +
+       " cannot show were replaced; --encoding=UTF-8 keeps them");
+}
+
+// Converts and writes one zero-free piece.
+int32_t Output::piece(FILE *f, const GTUChar *text, size_t length) const {
+  std::vector<GTUChar> src(text, text + length);
+  src.push_back(0);
+  std::string bytes;
+  if (int32_t rc = encode(codePage_, src.data(), length, &bytes)) return rc;
+  noteLoss(src.data(), length, bytes);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  return GT_SUCCESS;
 }
 
 // Zero units end a text for the library, so each one is written as the
-// code page's NUL byte between converted segments.
-int32_t Output::ucs2(FILE *f, const std::u16string &text) const {
-  std::string bytes;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t zero = text.find(u'\0', start);
-    size_t end = zero == std::u16string::npos ? text.size() : zero;
-    int32_t rc = encodeSegment(codePage_, text.substr(start, end - start), &bytes);
-    if (rc != GT_SUCCESS) return rc;
-    if (zero == std::u16string::npos) break;
-    bytes.push_back('\0');
-    start = zero + 1;
+// code page's NUL byte between converted pieces.
+int32_t Output::ucs2(FILE *f, const GTUChar *text, size_t length) const {
+  size_t at = 0;
+  while (at < length) {
+    if (text[at] == 0) {
+      fputc(0, f);
+      ++at;
+      continue;
+    }
+    size_t n = pieceLength(text + at, length - at, whole_);
+    if (int32_t rc = piece(f, text + at, n)) return rc;
+    at += n;
   }
-  fwrite(bytes.data(), 1, bytes.size(), f);
   return GT_SUCCESS;
+}
+
+int32_t Output::ucs2(FILE *f, const std::u16string &text) const {
+  return ucs2(f, reinterpret_cast<const GTUChar *>(text.data()), text.size());
 }
 
 int32_t Output::utf8(FILE *f, const std::string &text) const {

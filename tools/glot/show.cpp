@@ -62,8 +62,14 @@ std::string conversionLine(const GTConversionInfo &c) {
 }
 
 // Prints the conversions of one message; a format the engine refuses is
-// named with its code.
+// given with the engine's reason and code.
 void explain(const Output &out, const char *text) {
+  GTFormatCheck check{};
+  if (GTCheckFormat(text, nullptr, &check) != GT_SUCCESS) {
+    out.utf8(stdout, "  format refused: " + formatProblem(text, check) + " (" +
+                         codeText(check.code) + ")\n");
+    return;
+  }
   std::vector<GTConversionInfo> convs;
   int32_t rc = describeFormat(text, nullptr, &convs);
   if (rc != GT_SUCCESS) {
@@ -117,14 +123,14 @@ int cmdShow(int argc, char **argv) {
       return usage("show", "'" + a.operands[i] + "' is not a message number");
     numbers.push_back(n);
   }
-  Output out(Output::pick(a.value("encoding")));
+  Output out(Output::pick(a.value("encoding")), true);
   if (int32_t rc = out.check()) return failCode("code page '" + out.codePage() + "'", rc);
 
   Session session;
   if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
   const std::string &path = a.operands[0];
   Catalog cat;
-  if (int32_t rc = cat.load(path, a.has("raw"))) return failCode(path, rc);
+  if (int32_t rc = cat.load(path, a.has("raw"))) return Catalog::failLoad(path, a.has("raw"), rc);
   printHeader(out, cat.table());
 
   if (numbers.empty()) {

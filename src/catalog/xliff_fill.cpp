@@ -1,0 +1,256 @@
+// The loader's second pass and the table build.
+//
+// A load streams the file twice. The first pass (xliff_scan.cpp) checks
+// the structure and measures the table; the second fills one zeroed block
+// of that size: the message pointer slots, then the texts, each ended by
+// two NUL bytes. The second pass trusts nothing it reads: every write is
+// checked against the measured block, and a file that differs from what
+// the first pass saw fails with GT_ERR_BAD_MSG_FILE.
+#include "catalog/xliff_fill.h"
+
+#include <cstring>
+
+#include "catalog/msgtable.h"
+#include "core/glot_internal.h"
+
+namespace {
+
+void changed(FillState *s) {
+  passFail(&s->pass, GT_ERR_BAD_MSG_FILE, "the file changed while it was read");
+}
+
+// Appends n bytes to the text area; false (after failing the pass) when
+// they do not fit the measured block.
+bool put(FillState *s, const char *bytes, size_t n) {
+  if (n > static_cast<size_t>(s->textEnd - s->writePtr)) {
+    changed(s);
+    return false;
+  }
+  memcpy(s->writePtr, bytes, n);
+  s->writePtr += n;
+  return true;
+}
+
+bool putText(void *s, const char *bytes, size_t n) {
+  return put(static_cast<FillState *>(s), bytes, n);
+}
+
+// A copy of text under glbResHandle, or null.
+char *dupText(const char *text) {
+  size_t n = strlen(text) + 1;
+  char *p = static_cast<char *>(ZED_malloc(glbResHandle, n));
+  if (p != nullptr) memcpy(p, text, n);
+  return p;
+}
+
+void fillFile(FillState *s, const XML_Char **attrs) {
+  MessageTable *t = s->table;
+  FileAttrs file;
+  Reason why;
+  if (t->productName != nullptr || !fileAttrs(attrs, &file, &why)) {
+    changed(s);
+    return;
+  }
+  memcpy(t->language, file.language, 2);
+  t->language[2] = '\0';
+  if (file.languageLength == 5) {
+    t->country[0] = file.language[3];
+    t->country[1] = file.language[4];
+    t->country[2] = '\0';
+  }
+  t->productName = dupText(file.productName);
+  if (t->productName != nullptr) t->productVersion = dupText(file.productVersion);
+  if (t->productVersion == nullptr) passFail(&s->pass, GT_ERR_NO_MEMORY, "out of memory");
+}
+
+void fillTransUnit(FillState *s, const XML_Char **attrs) {
+  int32_t num;
+  Reason why;
+  if (!unitNumber(attrs, &num, &why) || static_cast<uint32_t>(num) > s->table->msgCount) {
+    changed(s);
+    return;
+  }
+  if (s->msgArray[num] != nullptr) {
+    s->pass.msgNum = num;
+    passFail(&s->pass, GT_ERR_BAD_MSG_FILE, "message number %d occurs twice", num);
+    return;
+  }
+  s->msgArray[num] = s->writePtr;
+  s->pass.msgNum = num;
+  s->sourceSeen = false;
+}
+
+void fillX(FillState *s, const XML_Char **attrs) {
+  Placeholder x;
+  Reason why;
+  if (!placeholder(attrs, &x, &why)) {
+    changed(s);
+    return;
+  }
+  s->inText = false;
+  writePlaceholder(x, s->pass.rawMode, putText, s);
+}
+
+void fillSourceStart(FillState *s) {
+  if (s->pass.msgNum == 0 || s->sourceSeen) {
+    changed(s);
+    return;
+  }
+  s->inText = true;
+}
+
+void fillSourceEnd(FillState *s) {
+  s->inText = false;
+  if (s->pass.msgNum == 0 || s->textEnd - s->writePtr < 2) {
+    changed(s);
+    return;
+  }
+  s->writePtr += 2;  // the block is zeroed: the two NUL bytes are there
+  handleEscape(s->msgArray[s->pass.msgNum]);
+  s->sourceSeen = true;
+}
+
+void XMLCALL startElement2(void *data, const XML_Char *name, const XML_Char **attrs) {
+  FillState *s = static_cast<FillState *>(data);
+  if (s->pass.error != 0) return;
+  switch (elementId(name)) {
+    case EL_FILE: fillFile(s, attrs); break;
+    case EL_TRANS_UNIT: fillTransUnit(s, attrs); break;
+    case EL_SOURCE: fillSourceStart(s); break;
+    case EL_X: fillX(s, attrs); break;
+    case EL_CONTEXT:
+      s->ctxInSource = s->inText;
+      s->inText = false;
+      break;
+    default: break;
+  }
+}
+
+void XMLCALL endElement2(void *data, const XML_Char *name) {
+  FillState *s = static_cast<FillState *>(data);
+  if (s->pass.error != 0) return;
+  switch (elementId(name)) {
+    case EL_SOURCE: fillSourceEnd(s); break;
+    case EL_X: s->inText = true; break;
+    case EL_CONTEXT:
+      if (s->ctxInSource) s->inText = true;
+      s->ctxInSource = false;
+      break;
+    case EL_TRANS_UNIT:
+      if (!s->sourceSeen) changed(s);
+      s->pass.msgNum = 0;
+      break;
+    default: break;
+  }
+}
+
+void XMLCALL characterData2(void *data, const XML_Char *text, int len) {
+  FillState *s = static_cast<FillState *>(data);
+  if (s->pass.error == 0 && s->inText) put(s, text, static_cast<size_t>(len));
+}
+
+int32_t fillPass(ZED_File file, FillState *fill) {
+  int32_t rc = runPass(file, &fill->pass, startElement2, endElement2, characterData2);
+  if (rc != GT_SUCCESS) return rc;
+  fill->pass.parser = nullptr;  // the parse is over: report no place
+  if (fill->writePtr != fill->textEnd || fill->table->productName == nullptr) changed(fill);
+  return fill->pass.error;
+}
+
+// Frees the table being built and nulls the caller's pointer, unless the
+// table was kept.
+class TableGuard {
+ public:
+  explicit TableGuard(MessageTable **out) : out_(out) {}
+  ~TableGuard() {
+    if (out_ == nullptr) return;
+    MsgTableList::freeTable(*out_);
+    *out_ = nullptr;
+  }
+  TableGuard(const TableGuard &) = delete;
+  TableGuard &operator=(const TableGuard &) = delete;
+  void keep() { out_ = nullptr; }
+
+ private:
+  MessageTable **out_;
+};
+
+int32_t noMemory(CheckSink *sink) { return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory"); }
+
+// The zeroed block: slots 0..maxMsgNum, then textSize bytes. The size is
+// computed in 64 bits; pages of unused slots are never touched.
+char *allocBlock(int32_t maxMsgNum, uint64_t textSize) {
+  uint64_t slotBytes = (static_cast<uint64_t>(maxMsgNum) + 1) * sizeof(char *);
+  if (textSize > SIZE_MAX - slotBytes) return nullptr;
+  return static_cast<char *>(ZED_calloc(glbResHandle, slotBytes + textSize));
+}
+
+void fillInit(FillState *fill, bool raw, XML_Parser parser, CheckSink *sink, MessageTable *t,
+              uint64_t textSize) {
+  memset(fill, 0, sizeof *fill);
+  fill->pass.rawMode = raw;
+  fill->pass.parser = parser;
+  fill->pass.sink = sink;
+  fill->table = t;
+  fill->msgArray = t->msgArray;
+  fill->writePtr = reinterpret_cast<char *>(t->msgArray + t->msgCount + 1);
+  fill->textEnd = fill->writePtr + textSize;
+}
+
+}  // namespace
+
+int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *sink,
+                  const MessageVisitor *visitor) {
+  if (!glotReady()) return noteAt(sink, nullptr, GT_ERR_NOT_INITIALIZED, "the library is not initialised");
+  if (table == nullptr) return GT_ERR_BAD_ARGUMENT;
+  FileGuard file;
+  int32_t rc = openMsgFile(path, file, sink);
+  if (rc != GT_SUCCESS) return rc;
+  ParserGuard parser;
+  if (!parser.renew()) return noParser(sink);
+
+  ScanState scan;
+  scanInit(&scan, raw, parser.get(), sink);
+  rc = scanPass(file.get(), &scan, visitor);
+  if (rc != GT_SUCCESS) return rc;
+
+  MessageTable *t = static_cast<MessageTable *>(ZED_calloc(glbResHandle, sizeof(MessageTable)));
+  *table = t;
+  if (t == nullptr) return noMemory(sink);
+  TableGuard guard(table);
+  t->msgCount = static_cast<uint32_t>(scan.maxMsgNum);
+  char *block = allocBlock(scan.maxMsgNum, scan.textSize);
+  if (block == nullptr) return noMemory(sink);
+  t->msgArray = reinterpret_cast<char **>(block);
+  if (!parser.renew()) return noParser(sink);
+
+  FillState fill;
+  fillInit(&fill, raw, parser.get(), sink, t, scan.textSize);
+  rc = fillPass(file.get(), &fill);
+  if (rc != GT_SUCCESS) return rc;
+  guard.keep();
+  return GT_SUCCESS;
+}
+
+int32_t _GTLoadMessages(const char *path, MessageTable **table, bool raw) {
+  int32_t rc = loadTable(path, raw, table, nullptr);
+  if (rc != GT_SUCCESS) return rc;
+  rc = msgTableList->Insert(*table);
+  if (rc != GT_SUCCESS) {
+    MsgTableList::freeTable(*table);
+    *table = nullptr;
+  }
+  return rc;
+}
+
+extern "C" {
+
+GT_API int32_t GTLoadMessages(const char *path, MessageTable **table) {
+  return _GTLoadMessages(path, table, false);
+}
+
+GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table) {
+  return _GTLoadMessages(path, table, true);
+}
+
+}  // extern "C"

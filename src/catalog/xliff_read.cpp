@@ -1,0 +1,318 @@
+// The XLIFF reader: what both passes of a load, the version probe and the
+// catalog check read the same way.
+#include "catalog/xliff_read.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/names.h"
+
+const ElmtMapRow elmtMapTable[] = {
+    {"trans-unit", EL_TRANS_UNIT, 3},
+    {"source", EL_SOURCE, 4},
+    {"x", EL_X, 5},
+    {"xliff", EL_XLIFF, 0},
+    {"file", EL_FILE, 1},
+    {"header", EL_HEADER, 2},
+    {"body", EL_BODY, 2},
+    {"context-group", EL_CONTEXT_GROUP, 4},
+    {"context", EL_CONTEXT, 5},
+    {"note", EL_NOTE, 4},
+    {nullptr, EL_NONE, -1},
+};
+
+void mapElmtName(const char *name, ElementID *id, int32_t *depth) {
+  const ElmtMapRow *row = elmtMapTable;
+  while (row->name != nullptr && !sameName(row->name, name)) ++row;
+  *id = row->id;
+  *depth = row->depth;
+}
+
+ElementID elementId(const char *name) {
+  ElementID id;
+  int32_t depth;
+  mapElmtName(name, &id, &depth);
+  return id;
+}
+
+const char *getAttrValue(const XML_Char **attrs, const char *name) {
+  for (; attrs[0] != nullptr; attrs += 2)
+    if (sameName(attrs[0], name)) return attrs[1];
+  return nullptr;
+}
+
+namespace {
+
+// The byte an escape stands for, or 0 when the pair is not an escape.
+char unescape(char c) {
+  switch (c) {
+    case '\\': return '\\';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case 'n': return '\n';
+    case '"': return '"';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void handleEscape(char *text) {
+  char *first = strchr(text, '\\');  // most texts have none
+  if (first == nullptr) return;
+  const char *r = first;
+  char *w = first;
+  while (*r != '\0') {
+    char e = r[0] == '\\' ? unescape(r[1]) : 0;
+    if (e != 0) {
+      *w++ = e;
+      r += 2;
+    } else {
+      *w++ = *r++;
+    }
+  }
+  memset(w, 0, static_cast<size_t>(r - w));
+}
+
+bool parseMsgNum(const char *text, int32_t *num) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  while (isspace(*p)) ++p;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > INT32_MAX) return false;
+  }
+  if (negative || value < 1) return false;
+  *num = static_cast<int32_t>(value);
+  return true;
+}
+
+// ------------------------------------------------------ attribute rules
+
+namespace {
+
+__attribute__((format(printf, 2, 3))) bool broken(Reason *why, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(why->text, sizeof why->text, fmt, ap);
+  va_end(ap);
+  return false;
+}
+
+// A required attribute that must not be empty; null with the reason.
+const char *needAttr(const XML_Char **attrs, const char *elmt, const char *attr, Reason *why) {
+  const char *v = getAttrValue(attrs, attr);
+  if (v == nullptr) {
+    broken(why, "\"%s\" lacks the attribute \"%s\"", elmt, attr);
+    return nullptr;
+  }
+  if (*v == '\0') {
+    broken(why, "\"%s\" has an empty \"%s\"", elmt, attr);
+    return nullptr;
+  }
+  return v;
+}
+
+}  // namespace
+
+bool fileAttrs(const XML_Char **attrs, FileAttrs *out, Reason *why) {
+  const char *lang = getAttrValue(attrs, "source-language");
+  if (lang == nullptr) return broken(why, "\"file\" lacks the attribute \"source-language\"");
+  size_t n = strlen(lang);
+  if (n != 2 && n != 5)
+    return broken(why, "\"source-language\" \"%.32s\" is %zu bytes long, not 2 or 5", lang, n);
+  out->language = lang;
+  out->languageLength = n;
+  out->productName = needAttr(attrs, "file", "product-name", why);
+  if (out->productName == nullptr) return false;
+  out->productVersion = needAttr(attrs, "file", "product-version", why);
+  return out->productVersion != nullptr;
+}
+
+bool unitNumber(const XML_Char **attrs, int32_t *num, Reason *why) {
+  const char *ts = getAttrValue(attrs, "ts");
+  const char *attr = ts != nullptr ? "ts" : "id";
+  const char *text = ts != nullptr ? ts : getAttrValue(attrs, "id");
+  if (text == nullptr) return broken(why, "\"trans-unit\" has neither \"ts\" nor \"id\"");
+  if (*text == '\0') return broken(why, "\"trans-unit\" has an empty \"%s\"", attr);
+  if (!parseMsgNum(text, num))
+    return broken(why, "message number \"%.32s\" is not a number from 1 to 2147483647", text);
+  return true;
+}
+
+bool placeholder(const XML_Char **attrs, Placeholder *out, Reason *why) {
+  out->ts = needAttr(attrs, "x", "ts", why);
+  if (out->ts == nullptr) return false;
+  out->id = needAttr(attrs, "x", "id", why);
+  return out->id != nullptr;
+}
+
+bool writePlaceholder(const Placeholder &x, bool raw, PutFn put, void *out) {
+  if (!put(out, x.ts, strlen(x.ts))) return false;
+  if (raw) return true;
+  return put(out, "[", 1) && put(out, x.id, strlen(x.id)) && put(out, "]", 1);
+}
+
+namespace {
+
+bool count(void *out, const char *, size_t n) {
+  *static_cast<uint64_t *>(out) += n;
+  return true;
+}
+
+}  // namespace
+
+uint64_t placeholderLength(const Placeholder &x, bool raw) {
+  uint64_t n = 0;
+  writePlaceholder(x, raw, count, &n);
+  return n;
+}
+
+// ------------------------------------------------------------ reporting
+
+namespace {
+
+void vrecord(CheckSink *sink, XML_Parser parser, int32_t code, uint32_t msgNum,
+             const char *fmt, va_list ap) {
+  if (sink == nullptr || sink->report == nullptr || sink->report->code != GT_SUCCESS) return;
+  GTCheckReport *r = sink->report;
+  r->code = code;
+  r->msgNumber = msgNum;
+  if (parser != nullptr) {
+    r->line = static_cast<uint32_t>(XML_GetCurrentLineNumber(parser));
+    r->column = static_cast<uint32_t>(XML_GetCurrentColumnNumber(parser)) + 1;
+  }
+  vsnprintf(r->reason, sizeof r->reason, fmt, ap);
+}
+
+}  // namespace
+
+int32_t noteAt(CheckSink *sink, XML_Parser parser, int32_t code, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vrecord(sink, parser, code, 0, fmt, ap);
+  va_end(ap);
+  return code;
+}
+
+void passFail(PassState *p, int32_t code, const char *fmt, ...) {
+  if (p->error != 0) return;
+  p->error = code;
+  va_list ap;
+  va_start(ap, fmt);
+  vrecord(p->sink, p->parser, code, static_cast<uint32_t>(p->msgNum), fmt, ap);
+  va_end(ap);
+  if (p->parser != nullptr) XML_StopParser(p->parser, XML_FALSE);
+}
+
+// ------------------------------------------------------------- the file
+
+int32_t openMsgFile(const char *path, FileGuard &file, CheckSink *sink) {
+  int32_t rc = ZED_FileOpen(path, ZED_FILE_READ, 0, 0, file.addr());
+  switch (rc) {
+    case ZED_OK: return GT_SUCCESS;
+    case ZED_ERR_NOT_FOUND: return noteAt(sink, nullptr, GT_ERR_FILE_NOT_FOUND, "the file does not exist");
+    case ZED_ERR_ACCESS: return noteAt(sink, nullptr, GT_ERR_FILE_ACCESS, "the file may not be read");
+    default: return noteAt(sink, nullptr, rc, "the file cannot be opened (platform code %d)", rc);
+  }
+}
+
+int32_t noParser(CheckSink *sink) {
+  return noteAt(sink, nullptr, GT_ERR_FAILED, "no XML parser could be created");
+}
+
+namespace {
+
+// Copies the reference "&name;" at p (length bytes available) into out;
+// false unless the bytes there read as one.
+bool copyReference(const char *p, size_t length, char *out, size_t size) {
+  size_t n = 1;
+  while (n + 2 < size && n < length && p[n] != ';') {
+    unsigned char c = static_cast<unsigned char>(p[n]);
+    if (c <= ' ' || c == '<' || c == '&' || c == '>') return false;
+    ++n;
+  }
+  if (n >= length || p[n] != ';') return false;
+  memcpy(out, p, n + 1);
+  out[n + 1] = '\0';
+  return true;
+}
+
+const char *const kPredefined[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"};
+
+bool predefined(const char *ref) {
+  for (const char *name : kPredefined)
+    if (strcmp(ref, name) == 0) return true;
+  return false;
+}
+
+// The undefined reference the parser stopped at, in out: the one at its
+// place, or, when the place is a start tag (a reference in an attribute),
+// the first in the tag that is neither predefined nor a character
+// reference. False unless the document's bytes there read as one
+// (ASCII-compatible encodings, and a tag that the parser still holds).
+bool undefinedEntity(XML_Parser parser, char *out, size_t size) {
+  int offset = 0, length = 0;
+  const char *context = XML_GetInputContext(parser, &offset, &length);
+  if (context == nullptr || offset < 0 || offset >= length) return false;
+  const char *p = context + offset;
+  size_t left = static_cast<size_t>(length - offset);
+  if (*p == '&') return copyReference(p, left, out, size);
+  if (*p != '<') return false;
+  for (size_t i = 1; i < left && p[i] != '>'; ++i) {
+    if (p[i] != '&' || (i + 1 < left && p[i + 1] == '#')) continue;
+    if (!copyReference(p + i, left - i, out, size)) return false;
+    if (!predefined(out)) return true;
+  }
+  return false;
+}
+
+// Notes why the parser refused the XML, at its place.
+int32_t refusedXml(CheckSink *sink, XML_Parser parser, XML_Error why) {
+  char entity[72];
+  if (sink != nullptr && why == XML_ERROR_UNDEFINED_ENTITY &&
+      undefinedEntity(parser, entity, sizeof entity))
+    return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "undefined entity '%s'", entity);
+  return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "%s", XML_ErrorString(why));
+}
+
+}  // namespace
+
+int32_t readLoop(ZED_File file, XML_Parser parser, const int32_t *error, const bool *found,
+                 CheckSink *sink) {
+  char buf[kXliffChunk];
+  uint64_t pos = 0;
+  for (bool last = false; !last;) {
+    uint64_t count = kXliffChunk;
+    int32_t rc = ZED_FileRead(file, &pos, buf, &count);
+    if (rc == ZED_ERR_EOF) {
+      count = 0;
+      last = true;
+    } else if (rc != ZED_OK) {
+      return noteAt(sink, nullptr, rc, "the file cannot be read (platform code %d)", rc);
+    } else {
+      last = count < kXliffChunk;
+    }
+    if (XML_Parse(parser, buf, static_cast<int>(count), last) == XML_STATUS_ERROR) {
+      if (error != nullptr && *error != 0) return *error;
+      XML_Error why = XML_GetErrorCode(parser);
+      if (why == XML_ERROR_NO_MEMORY) return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
+      return refusedXml(sink, parser, why);
+    }
+    if (error != nullptr && *error != 0) return *error;
+    if (found != nullptr && *found) return GT_SUCCESS;
+  }
+  return GT_SUCCESS;
+}
+
+int32_t runPass(ZED_File file, PassState *pass, XML_StartElementHandler start,
+                XML_EndElementHandler end, XML_CharacterDataHandler text) {
+  XML_SetUserData(pass->parser, pass);
+  XML_SetElementHandler(pass->parser, start, end);
+  XML_SetCharacterDataHandler(pass->parser, text);
+  return readLoop(file, pass->parser, &pass->error, nullptr, pass->sink);
+}
