@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,21 @@
 
 using namespace gtest_support;
 using namespace xliff_support;
+
+namespace {
+thread_local bool failAlignedNew = false;
+}  // namespace
+
+// Reader slots are over-aligned: this allocation fails on a thread that
+// sets failAlignedNew, and is the usual one elsewhere.
+void *operator new(std::size_t size, std::align_val_t align, const std::nothrow_t &) noexcept {
+  if (failAlignedNew) return nullptr;
+  try {
+    return ::operator new(size, align);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -261,6 +277,28 @@ TEST(RegistryThreads, ThreadStateEndsWithTheThread) {
   EXPECT_EQ(slots, readerSlotCount()) << "the slot left with its thread";
   EXPECT_EQ(slots, slotsAtExit);
   EXPECT_EQ("one", atExit) << "a lookup after the slot is gone takes the lock instead";
+  EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
+}
+
+TEST(RegistryThreads, AThreadWithoutASlotTakesTheLock) {
+  Library lib;
+  ASSERT_EQ(GT_SUCCESS, lib.rc);
+  TempFile f(doc(unit("1", "one")));
+  MessageTable *t = nullptr;
+  ASSERT_EQ(GT_SUCCESS, GTLoadMessages(f.path(), &t));
+  size_t slots = readerSlotCount();
+  size_t slotsDuring = 0;
+  std::string first, second;
+  std::thread th([&] {
+    failAlignedNew = true;
+    first = msg(t, 1);
+    second = msg(t, 1);
+    slotsDuring = readerSlotCount();
+  });
+  th.join();
+  EXPECT_EQ("one", first);
+  EXPECT_EQ("one", second);
+  EXPECT_EQ(slots, slotsDuring);
   EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
 }
 
