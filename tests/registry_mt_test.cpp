@@ -255,13 +255,23 @@ struct LateLookup {
 };
 thread_local LateLookup lateLookup;
 
-TEST(RegistryThreads, ThreadStateEndsWithTheThread) {
+// A started library with one table whose message 1 is "one", and the
+// reader slots listed before the test's threads start.
+class ThreadsOnOneTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GT_SUCCESS, lib.rc);
+    ASSERT_EQ(GT_SUCCESS, GTLoadMessages(f.path(), &t));
+    slots = readerSlotCount();
+  }
+  void TearDown() override { EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t)); }
   Library lib;
-  ASSERT_EQ(GT_SUCCESS, lib.rc);
-  TempFile f(doc(unit("1", "one")));
+  TempFile f{doc(unit("1", "one"))};
   MessageTable *t = nullptr;
-  ASSERT_EQ(GT_SUCCESS, GTLoadMessages(f.path(), &t));
-  size_t slots = readerSlotCount();
+  size_t slots = 0;
+};
+
+TEST_F(ThreadsOnOneTable, ThreadStateEndsWithTheThread) {
   size_t slotsDuring = 0, slotsAtExit = 0;
   std::string during, atExit;
   std::thread th([&] {
@@ -277,16 +287,9 @@ TEST(RegistryThreads, ThreadStateEndsWithTheThread) {
   EXPECT_EQ(slots, readerSlotCount()) << "the slot left with its thread";
   EXPECT_EQ(slots, slotsAtExit);
   EXPECT_EQ("one", atExit) << "a lookup after the slot is gone takes the lock instead";
-  EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
 }
 
-TEST(RegistryThreads, AThreadWithoutASlotTakesTheLock) {
-  Library lib;
-  ASSERT_EQ(GT_SUCCESS, lib.rc);
-  TempFile f(doc(unit("1", "one")));
-  MessageTable *t = nullptr;
-  ASSERT_EQ(GT_SUCCESS, GTLoadMessages(f.path(), &t));
-  size_t slots = readerSlotCount();
+TEST_F(ThreadsOnOneTable, AThreadWithoutASlotTakesTheLock) {
   size_t slotsDuring = 0;
   std::string first, second;
   std::thread th([&] {
@@ -299,7 +302,6 @@ TEST(RegistryThreads, AThreadWithoutASlotTakesTheLock) {
   EXPECT_EQ("one", first);
   EXPECT_EQ("one", second);
   EXPECT_EQ(slots, slotsDuring);
-  EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
 }
 
 // A thread that looked up before the last GTClean keeps working after the
