@@ -1,5 +1,6 @@
 // The message-table registry, lookup and the message text helpers.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <vector>
@@ -94,6 +95,35 @@ TEST_F(Registry, FreeUnknownTwiceAndNull) {
   EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
   EXPECT_EQ(GT_ERR_TABLE_NOT_FOUND, GTFreeMessages(t)) << "stale pointer is only compared";
   EXPECT_EQ(GT_ERR_TABLE_NOT_FOUND, GTFreeMessages(nullptr));
+}
+
+// Pointers the registry does not hold are compared, never read: a page
+// that faults on any access stands for memory the caller does not own.
+TEST_F(Registry, UnknownAndFreedPointersAreNeverRead) {
+  void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, page);
+  MessageTable *kept = makeTable({"kept"}), *freed = makeTable({"freed"});
+  ASSERT_EQ(GT_SUCCESS, msgTableList->Insert(kept));
+  ASSERT_EQ(GT_SUCCESS, msgTableList->Insert(freed));
+  ASSERT_EQ(GT_SUCCESS, GTFreeMessages(freed));
+  struct Case {
+    int line;
+    MessageTable *table;
+  } cases[] = {
+      {__LINE__, static_cast<MessageTable *>(page)},
+      {__LINE__, freed},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    char *msg = reinterpret_cast<char *>(1);
+    EXPECT_EQ(GT_ERR_TABLE_NOT_FOUND, GTGetMessage(c.table, 1, &msg));
+    EXPECT_EQ(nullptr, msg);
+    EXPECT_EQ(GT_ERR_TABLE_NOT_FOUND, GTFreeMessages(c.table));
+  }
+  char *msg = nullptr;
+  EXPECT_EQ(GT_SUCCESS, GTGetMessage(kept, 1, &msg));
+  EXPECT_STREQ("kept", msg);
+  munmap(page, 4096);
 }
 
 TEST_F(Registry, GetMessageByNumber) {

@@ -2,57 +2,75 @@
 #include "catalog/msgtable.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/glot_internal.h"
+#include "core/readers.h"
 
-MsgTableList::MsgTableList() : sentinel(nullptr), tableCount(0) {
-  sentinel = static_cast<tableItem *>(ZED_calloc(glbResHandle, sizeof(tableItem)));
+namespace {
+
+// A node built in place in a tagged block, or null.
+tableItem *newItem(MessageTable *table, TableRelease release) {
+  void *block = ZED_malloc(glbResHandle, sizeof(tableItem));
+  if (block == nullptr) return nullptr;
+  tableItem *item = new (block) tableItem;
+  item->table = table;
+  item->release = release;
+  item->prev = nullptr;
+  item->next.store(nullptr, std::memory_order_relaxed);
+  return item;
+}
+
+}  // namespace
+
+MsgTableList::MsgTableList() : sentinel(newItem(nullptr, nullptr)), tableCount(0) {
   if (sentinel != nullptr) sentinel->prev = sentinel;
 }
 
 MsgTableList::~MsgTableList() {
   while (sentinel != nullptr) {
     tableItem *item = sentinel;
-    sentinel = item->next;
+    sentinel = item->next.load(std::memory_order_relaxed);
     freeTableItem(item);
   }
   tableCount = 0;
 }
 
 tableItem *MsgTableList::IsInList(const MessageTable *table) const {
-  for (tableItem *item = Head(); item != nullptr; item = item->next)
+  for (tableItem *item = Head(); item != nullptr; item = item->next.load(std::memory_order_seq_cst))
     if (item->table == table) return item;
   return nullptr;
 }
 
 int32_t MsgTableList::Insert(MessageTable *table, TableRelease release) {
-  tableItem *item = static_cast<tableItem *>(ZED_malloc(glbResHandle, sizeof(tableItem)));
+  tableItem *item = newItem(table, release);
   if (item == nullptr) return GT_ERR_NO_MEMORY;
-  item->table = table;
-  item->release = release;
   MutexGuard lock(tableListMutex);
+  tableItem *head = sentinel->next.load(std::memory_order_relaxed);
   item->prev = sentinel;
-  item->next = sentinel->next;
-  if (sentinel->next == nullptr)
+  item->next.store(head, std::memory_order_relaxed);
+  if (head == nullptr)
     sentinel->prev = item;
   else
-    sentinel->next->prev = item;
-  sentinel->next = item;
+    head->prev = item;
+  sentinel->next.store(item, std::memory_order_release);  // publishes the filled node
   ++tableCount;
   return GT_SUCCESS;
 }
 
+// The node leaves the list at once, but lookups that were already walking
+// may still stand on it or read its table: it is freed only after them.
 int32_t MsgTableList::Remove(MessageTable *table) {
   MutexGuard lock(tableListMutex);
   tableItem *item = IsInList(table);
   if (item == nullptr) return GT_ERR_TABLE_NOT_FOUND;
-  if (sentinel->prev == item) {
-    item->prev->next = nullptr;
+  tableItem *after = item->next.load(std::memory_order_relaxed);
+  item->prev->next.store(after, std::memory_order_seq_cst);  // see waitForReaders
+  if (after == nullptr)
     sentinel->prev = item->prev;
-  } else {
-    item->prev->next = item->next;
-    item->next->prev = item->prev;
-  }
+  else
+    after->prev = item->prev;
+  waitForReaders();
   freeTableItem(item);
   --tableCount;
   return GT_SUCCESS;
@@ -86,7 +104,7 @@ GT_API int32_t GTGetMessage(MessageTable *table, uint32_t number, char **message
   if (!glotReady()) return GT_ERR_NOT_INITIALIZED;
   if (message == nullptr) return GT_ERR_BAD_ARGUMENT;
   *message = nullptr;
-  MutexGuard lock(tableListMutex);
+  ReadSection section(tableListMutex);
   if (msgTableList->IsInList(table) == nullptr) return GT_ERR_TABLE_NOT_FOUND;
   if (number == 0 || number > table->msgCount) return GT_ERR_MSG_NOT_FOUND;
   *message = table->msgArray[number];
