@@ -107,7 +107,9 @@ void checkDuplicates(const Document &doc, Problems *p) {
 
 // Positions, then what the engine and the catalog's XML make of the text.
 void checkUnit(Unit *u, const ImportJob &job, Problems *p) {
-  for (const std::string &why : numberUnit(u, !job.read.useSource)) p->add(u->at, unitName(*u) + ": " + why);
+  const std::vector<std::string> mismatches = numberUnit(u, !job.read.useSource);
+  for (const std::string &why : mismatches) p->add(u->at, unitName(*u) + ": " + why);
+  if (!mismatches.empty()) return;
   const Segment &text = chosen(*u, job);
   for (const Run &r : text)
     if (r.kind == Run::literal && xmlUnfit(r.text) != std::string::npos)
@@ -195,6 +197,10 @@ int runImport(const ImportJob &job) {
   else readPo(data, job.read, &doc, &problems);
   if (xml && !job.read.file.empty() && doc.files == 0)
     problems.add(Place(), "no file element has original=\"" + job.read.file + "\"");
+  if (!problems.empty() && doc.units.empty()) {
+    problems.print();  // nothing was read: no more to say
+    return exitFailure;
+  }
   CatalogHeader h;
   h.language = languageOf(job, doc, &problems);
   checkDuplicates(doc, &problems);

@@ -345,8 +345,8 @@ void numberTarget(const Segment &source, Segment *target, std::vector<std::strin
       continue;
     }
     if (shapeOf(r.conv) != shapeOf(it->second->conv))
-      problems->push_back("the target's \"" + r.text + "\" takes " + shapeOf(r.conv) +
-                          ", the source's \"" + it->second->text + "\" takes " +
+      problems->push_back("the target's \"" + r.text + "\" is a " + shapeOf(r.conv) +
+                          " value where the source's \"" + it->second->text + "\" is a " +
                           shapeOf(it->second->conv));
     r.position = it->second->position;
     used.insert(r.key);

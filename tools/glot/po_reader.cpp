@@ -107,11 +107,10 @@ void PoParser::comment(const std::string &text) {
       p = comma + 1;
     }
   } else if (text.compare(0, 2, "#|") != 0) {
-    size_t skip = text.compare(0, 2, "#.") == 0 ? 2 : text.compare(0, 2, "#:") == 0 ? 0 : 1;
-    std::string note = text.substr(skip);
+    const bool references = text.compare(0, 2, "#:") == 0;
+    std::string note = text.substr(references || text.compare(0, 2, "#.") == 0 ? 2 : 1);
     note.erase(0, note.find_first_not_of(' '));
-    if (text.compare(0, 2, "#:") == 0) note = "references: " + note.substr(2);
-    cur_.notes.push_back(note);
+    cur_.notes.push_back(references ? "references: " + note : note);
   }
 }
 

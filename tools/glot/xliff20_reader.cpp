@@ -73,9 +73,9 @@ void Xliff20Reader::start(const XmlName &name, const char **attrs, Place at) {
     return;
   }
   if (segment() != nullptr) startInline(e, attrs);
+  else if (unitDepth_ < 0) startOutside(e, attrs, at);
   else if (depth_ == unitDepth_) startUnitChild(e);
   else if (depth_ == unitDepth_ + 1) startPart(e, attrs);
-  else if (unitDepth_ < 0) startOutside(e, attrs, at);
   else skip();
 }
 
@@ -178,7 +178,8 @@ void Xliff20Reader::startInline(const std::string &e, const char **attrs) {
 void Xliff20Reader::end(const XmlName &name) {
   if (skipEnd()) return;
   const std::string &e = name.local;
-  if (segment() != nullptr && e == "pc" && depth_ > unitDepth_ + 2) {
+  if (unitDepth_ < 0) {
+  } else if (segment() != nullptr && e == "pc" && depth_ > unitDepth_ + 2) {
     InlineCode c;
     c.paired = true;
     c.code = pcEnds_.back();
