@@ -70,6 +70,7 @@ std::string exportPo(const ExportHeader &h, const std::vector<ExportMessage> &ms
   std::string header = "Project-Id-Version: " + h.productName + " " + h.productVersion + "\n";
   if (!h.targetLanguage.empty()) header += "Language: " + poLanguage(h.targetLanguage) + "\n";
   header += "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n";
+  header += "X-Glot-Product-Name: " + h.productName + "\nX-Glot-Product-Version: " + h.productVersion + "\n";
   std::string po = "msgid \"\"\nmsgstr \"" + cEscape(header) + "\"\n";
   for (const ExportMessage &m : ms) {
     po += "\n#, glot-format\nmsgctxt \"" + std::to_string(m.number) + "\"\n";

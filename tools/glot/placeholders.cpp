@@ -405,8 +405,10 @@ void appendCode(Segment *seg, const InlineCode &c) {
   const std::string written = "placeholder " + c.id;
   if (c.paired) {
     appendLiteral(seg, c.code.empty() ? ctypeText(c.ctype) : c.code);
-  } else if (c.ctype == "x-glot") {
-    seg->push_back(valueRun(written, "el:" + c.id, c.code, 0));
+  } else if (c.ctype == "x-glot") {  // glot's own export: the id is the position
+    size_t i = 0;
+    readNumber(c.id, &i, &argument);
+    seg->push_back(valueRun(written, "el:" + c.id, c.code, argument));
   } else if (codeValue(c.code, &conv, &argument)) {
     seg->push_back(valueRun(written, "el:" + c.id, conv, argument));
   } else if (!c.code.empty()) {

@@ -235,18 +235,18 @@ std::string entryId(const Entry &e) {
   return e.ctxt + '\x04' + e.id;
 }
 
-// Language, and "PACKAGE VERSION" of Project-Id-Version.
+// Language, and "PACKAGE VERSION" of Project-Id-Version unless glot's own
+// exports name the product exactly.
 void readHeader(const Entry &h, Document *doc) {
-  const std::string lang = headerField(h.strs.at(0), "Language");
-  doc->targetLanguage = lang;
-  std::string project = headerField(h.strs.at(0), "Project-Id-Version");
+  const std::string &text = h.strs.at(0);
+  doc->targetLanguage = headerField(text, "Language");
+  std::string project = headerField(text, "Project-Id-Version");
   size_t space = project.rfind(' ');
-  if (space != std::string::npos) {
-    doc->productName = project.substr(0, space);
-    doc->productVersion = project.substr(space + 1);
-  } else {
-    doc->productName = project;
-  }
+  doc->productName = project.substr(0, space);
+  if (space != std::string::npos) doc->productVersion = project.substr(space + 1);
+  if (text.find("\nX-Glot-Product-Name:") == std::string::npos) return;
+  doc->productName = headerField(text, "X-Glot-Product-Name");
+  doc->productVersion = headerField(text, "X-Glot-Product-Version");
 }
 
 }  // namespace
