@@ -20,13 +20,7 @@ const std::string examplesDir = std::string(GLOT_TEST_DATA) + "/../../examples/c
 
 Result inImports(const std::vector<std::string> &args) { return tool_child::run(importDir, args); }
 
-class Export : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access(tool_child::toolPath().c_str(), X_OK) != 0) GTEST_SKIP() << "the tool is not built";
-  }
-  TempDir dir;
-};
+using Export = tool_child::ToolTest;
 
 std::vector<std::string> exampleCatalogs() {
   std::vector<std::string> r;

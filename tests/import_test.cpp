@@ -18,13 +18,7 @@ const std::string importDir = gtest_support::dataPath("import");
 
 Result inImports(const std::vector<std::string> &args) { return tool_child::run(importDir, args); }
 
-class Import : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access(tool_child::toolPath().c_str(), X_OK) != 0) GTEST_SKIP() << "the tool is not built";
-  }
-  TempDir dir;
-};
+using Import = tool_child::ToolTest;
 
 std::string header(const std::string &product, const std::string &version, const std::string &lang,
                    const std::string &country, int largest) {
@@ -283,5 +277,41 @@ TEST_F(Import, Usage) {
     Result r = inImports(c.args);
     EXPECT_EQ(2, r.status);
     EXPECT_EQ(c.err, r.err);
+  }
+}
+
+// Printf conversions and framework placeholders in text, as C, Objective-C,
+// Symfony, Angular, .NET and Qt write them, and a percent sign of the text.
+TEST_F(Import, PlaceholdersInText) {
+  struct Case {
+    int line;
+    std::string text;  // a PO msgid
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {__LINE__, "%s %@ %d %i %u", "%s[1] %s[2] %d[3] %d[4] %u[5]"},
+      {__LINE__, "%ld %lld %lu %zu %hd %hhu", "%!d[1] %!d[2] %!u[3] %!u[4] %hd[5] %hu[6]"},
+      {__LINE__, "%x %X %o %#x %lx", "%x[1] %X[2] %o[3] %#x[4] %!x[5]"},
+      {__LINE__, "%c %lc %f %.2f %Lf %F", "%c[1] %lc[2] %f[3] %.2f[4] %Lf[5] %f[6]"},
+      {__LINE__, "%-5d|%05.1f|%+d|%*d", "%-5d[1]|%05.1f[2]|%+d[3]|%*d[4]"},
+      {__LINE__, "%2$s before %1$s", "%s[2] before %s[1]"},
+      {__LINE__, "100%% and 50% off, %e, %p, 100%", "100%% and 50%% off, %%e, %%p, 100%%"},
+      {__LINE__, "%name% has %d%%", "%s[1] has %d[2]%%"},
+      {__LINE__, "%2$d: %name% and %1$s", "%d[2]: %s[3] and %s[1]"},
+      {__LINE__, "{name}, { count }, {{ user.name }}, {0}, {1}", "%s[1], %s[2], %s[3], %s[4], %s[5]"},
+      {__LINE__, "{n, plural, one {x}} {} {y}", "{n, plural, one {x}} {} %s[1]"},
+      {__LINE__, "%1 of %2, %L3", "%s[1] of %s[2], %s[3]"},
+  };
+  std::string po = "msgid \"\"\nmsgstr \"Language: en\\n\"\n";
+  for (size_t i = 0; i < cases.size(); ++i)
+    po += "\nmsgctxt \"" + std::to_string(i + 1) + "\"\nmsgid \"" + cases[i].text + "\"\nmsgstr \"\"\n";
+  const std::string input = dir.file("texts.po"), out = dir.file("texts.xlf");
+  tool_child::spill(input, po);
+  Result r = inImports({"import", "--source", "--lang", "en", "-o", out, input});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].line);
+    Result s = inImports({"show", out, std::to_string(i + 1)});
+    EXPECT_EQ(std::to_string(i + 1) + ": " + cases[i].message + "\n", s.out.substr(s.out.rfind('\n', s.out.size() - 2) + 1));
   }
 }

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -93,6 +95,15 @@ inline Result run(const std::string &dir, const std::vector<std::string> &args) 
   waitpid(pid, &ws, 0);
   return {WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws), slurp(out), slurp(err)};
 }
+
+// Tests of the tool, skipped when it is not built, with a scratch directory.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(toolPath().c_str(), X_OK) != 0) GTEST_SKIP() << "the tool is not built: " << toolPath();
+  }
+  TempDir dir;
+};
 
 }  // namespace tool_child
 

@@ -166,6 +166,18 @@ size_t scanBraces(const std::string &s, size_t start) {
   return at(s, i) == '}' ? i + 1 - start : 0;
 }
 
+// An ICU MessageFormat argument with a style ("{n, plural, one {x}}"),
+// whose inner braces are sub-messages, not placeholders; 0 when there is
+// none at text[start].
+size_t icuLength(const std::string &text, size_t start) {
+  size_t i = start + 1;
+  while (isNameChar(at(text, i))) ++i;
+  if (i == start + 1 || at(text, i) != ',') return 0;
+  int depth = 1;
+  for (; i < text.size() && depth > 0; ++i) depth += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0;
+  return depth == 0 ? i - start : 0;
+}
+
 // The names of the built-in forms, the special "ul" and the markers,
 // longest first
 // where one is a prefix of another.
@@ -287,7 +299,8 @@ std::string shapeOf(const std::string &conv) {
   return r;
 }
 
-// Keys of printf values are their argument numbers; a repeated key gets
+// Keys of printf values are their argument numbers (n$, else their order
+// among the printf conversions); a repeated key gets
 // "#2", "#3" so that each occurrence is a value of its own.
 void keySegment(Segment *seg) {
   uint32_t ordinal = 0;
@@ -296,8 +309,7 @@ void keySegment(Segment *seg) {
     if (r.kind != Run::value) continue;
     if (r.key.empty()) {
       ++ordinal;
-      if (r.argument == 0) r.argument = ordinal;
-      r.key = "arg:" + std::to_string(r.argument);
+      r.key = "arg:" + std::to_string(r.argument != 0 ? r.argument : ordinal);
     }
     int n = ++seen[r.key];
     if (n > 1) r.key += "#" + std::to_string(n);
@@ -388,7 +400,9 @@ void appendText(Segment *seg, const std::string &text, TextSyntax syntax) {
       i += n;
       continue;
     }
-    lit += text[i++];
+    size_t icu = text[i] == '{' && syntax == TextSyntax::printf ? icuLength(text, i) : 0;
+    lit += text.substr(i, icu != 0 ? icu : 1);
+    i += icu != 0 ? icu : 1;
   }
   appendLiteral(seg, lit);
 }
