@@ -120,6 +120,8 @@ TEST_F(Import, EveryToolsShape) {
        "xliff2_es.xlf" + noTarget,
        {{"8", {"Ana", "5"}, "Bienvenido <b>de nuevo</b>, Ana. Tiene 5 mensajes."},
         {"9", {"Don Quijote", "Cervantes"}, "<i>Don Quijote de Cervantes</i>\tnuevo"}}},
+      {__LINE__, "utf16_ja.xlf", header("legacy.resx", "0", "ja", "-", 12) + "12: %s[1] 個のファイルを保存しました\n", "",
+       {{"12", {"3"}, "3 個のファイルを保存しました"}}},
       {__LINE__, "shop_de.po",
        header("shop", "2.1", "de", "AT", 6) +
            "1: Grüß Gott, %s[1]!\n"
@@ -239,6 +241,11 @@ TEST_F(Import, BadInputWritesNothing) {
        "angular_messages.de.xlf:15:7: unit 'inboxCount' has no numeric id; give an id map with --ids MAP\n"},
       {__LINE__, {"--ids", dir.file("new.map"), "--lang", "es-419", "okapi_readme.de.xlf"},
        "okapi_readme.de.xlf: language 'es-419' cannot be stored as \"ll\" or \"ll-RR\"; give one with --lang\n"},
+      {__LINE__, {"bad_charset.po"}, "bad_charset.po:1:1: unknown charset 'X-NO-SUCH-CHARSET'\n"},
+      {__LINE__, {"bad_glot_export.xlf"},
+       "bad_glot_export.xlf:5:7: unit '1': the target's \"placeholder 1\" is a %s[] value where the source's "
+       "\"placeholder 1\" is a %s\n"
+       "bad_glot_export.xlf:9:7: unit '2': placeholder 1 holds \"\", not one conversion\n"},
       {__LINE__, {"--file", "Other.strings", "xcode_de.xliff"},
        "xcode_de.xliff: no file element has original=\"Other.strings\"\n"},
   };

@@ -41,8 +41,10 @@ bool readFile(const std::string &path, std::string *data, std::string *why) {
   return true;
 }
 
-// XML starts with "<" after an optional byte order mark and white space.
+// XML starts with "<" after an optional byte order mark and white space,
+// or with a UTF-16 byte order mark.
 bool looksLikeXml(const std::string &data) {
+  if (data.compare(0, 2, "\xFF\xFE") == 0 || data.compare(0, 2, "\xFE\xFF") == 0) return true;  // UTF-16
   size_t i = data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   i = data.find_first_not_of(" \t\r\n", i);
   return i != std::string::npos && data[i] == '<';
@@ -105,15 +107,26 @@ void checkDuplicates(const Document &doc, Problems *p) {
   }
 }
 
+// True when conv is one glot conversion without position ("%-5d"), as the
+// equiv-text of glot's own exports must be.
+bool oneConversion(const std::string &conv) {
+  if (conv.size() < 2 || conv[0] != '%' || conv.find_first_of("[]%", 1) != std::string::npos) return false;
+  size_t count = 0;
+  return GTDescribeFormat((conv + "[1]").c_str(), nullptr, nullptr, &count) == GT_SUCCESS && count == 1;
+}
+
 // Positions, then what the engine and the catalog's XML make of the text.
 void checkUnit(Unit *u, const ImportJob &job, Problems *p) {
   const std::vector<std::string> mismatches = numberUnit(u, !job.read.useSource);
   for (const std::string &why : mismatches) p->add(u->at, unitName(*u) + ": " + why);
   if (!mismatches.empty()) return;
   const Segment &text = chosen(*u, job);
-  for (const Run &r : text)
+  for (const Run &r : text) {
     if (r.kind == Run::literal && xmlUnfit(r.text) != std::string::npos)
       p->add(u->at, unitName(*u) + ": a control character that a catalog cannot hold");
+    if (r.kind == Run::value && !oneConversion(r.conv))
+      p->add(u->at, unitName(*u) + ": " + r.text + " holds \"" + cEscape(r.conv) + "\", not one conversion");
+  }
   GTFormatCheck fc{};
   const std::string message = messageText(text);
   if (GTCheckFormat(message.c_str(), nullptr, &fc) != GT_SUCCESS)

@@ -262,12 +262,19 @@ void readPo(const std::string &data, const ReadOptions &o, Document *doc, Proble
   }
   parser.finish();
   std::string charset;
+  Place headerAt;
   for (const Entry &e : parser.entries)
     if (!e.hasCtxt && e.id.empty() && e.strs.count(0) != 0) {
       charset = charsetOf(e.strs.at(0));
+      headerAt = e.at;
       readHeader(e, doc);
     }
   if (isUtf8Name(charset)) charset.clear();
+  std::string probe = "a";
+  if (!charset.empty() && !toUtf8(charset, &probe)) {
+    p->add(headerAt, "unknown charset '" + charset + "'");
+    return;
+  }
   for (Entry e : parser.entries) {
     if (!e.hasCtxt && e.id.empty()) continue;  // the header
     if (!charset.empty() && !convertEntry(charset, &e)) {

@@ -179,7 +179,10 @@ void Xliff20Reader::end(const XmlName &name) {
   if (skipEnd()) return;
   const std::string &e = name.local;
   if (unitDepth_ < 0) {
-  } else if (segment() != nullptr && e == "pc" && depth_ > unitDepth_ + 2) {
+    --depth_;  // outside units nothing ends that needs handling
+    return;
+  }
+  if (segment() != nullptr && e == "pc" && depth_ > unitDepth_ + 2) {
     InlineCode c;
     c.paired = true;
     c.code = pcEnds_.back();
