@@ -218,8 +218,9 @@ TEST_F(Import, BadInputWritesNothing) {
       {__LINE__, {"bad_version.xlf"},
        "bad_version.xlf:2:1: unknown XLIFF version '3.0' (versions 1.0 to 1.2 and 2.0 to 2.2 are read)\n"},
       {__LINE__, {"--ids", "menu.map", "bad_duplicate.xlf"},
-       "bad_duplicate.xlf:8:9: duplicate id 'open' (first at line 5)\n"
-       "bad_duplicate.xlf:9:9: duplicate id 'close' (first at line 6)\n"},
+       "bad_duplicate.xlf:7:7: unit 'count': the target drops \"%d\"\n"
+       "bad_duplicate.xlf:9:9: duplicate id 'open' (first at line 5)\n"
+       "bad_duplicate.xlf:10:9: duplicate id 'close' (first at line 6)\n"},
       {__LINE__, {"--ids", "menu.map", "bad_placeholders.xlf"},
        "bad_placeholders.xlf:5:7: unit 'cart': the target's \"%s\" is a %s value where the source's \"%d\" is a %d\n"
        "bad_placeholders.xlf:5:7: unit 'cart': the target drops \"%s\"\n"

@@ -21,13 +21,17 @@ class Problems {
   explicit Problems(std::string file) : file_(std::move(file)) {}
   void add(Place at, const std::string &reason);
   bool empty() const { return lines_.empty(); }
-  // Prints every problem on standard error.
+  // Prints every problem on standard error, in the order of the file
+  // (those without a place first).
   void print() const;
-  const std::string &file() const { return file_; }
 
  private:
+  struct Line {
+    Place at;
+    std::string text;
+  };
   std::string file_;
-  std::vector<std::string> lines_;
+  std::vector<Line> lines_;
 };
 
 // One run of a segment: literal text (markup that stands for no value is
