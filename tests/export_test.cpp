@@ -147,6 +147,8 @@ TEST_F(Export, Problems) {
        "glot export: at most one translation\nTry 'glot export --help'.\n"},
       {__LINE__, {"export", "--base", "missing.xlf"}, 1,
        "glot: missing.xlf: message file not found (GT_ERR_FILE_NOT_FOUND, -7998)\n"},
+      {__LINE__, {"export", "--base", "part_de.xlf", "-o", dir.file("x"), "base_en.xlf"}, 0,
+       "base_en.xlf: warning: message 4 is not in the base catalog; it is left out\n"},
       {__LINE__, {"export", "--base", "base_en.xlf", "xcode_de.xliff"}, 1,
        "glot: xcode_de.xliff: bad message file (GT_ERR_BAD_MSG_FILE, -7996)\n"},
   };

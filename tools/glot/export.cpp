@@ -40,6 +40,9 @@ bool collect(const std::string &basePath, const Catalog &base, const std::string
     if (m.hasTarget) ok = runsOf(transPath, n, translated, &m.target) && ok;
     ms->push_back(std::move(m));
   }
+  for (uint32_t n = 1; trans.table() != nullptr && n <= trans.table()->msgCount; ++n)
+    if (trans.slot(n) != nullptr && base.slot(n) == nullptr)
+      fprintf(stderr, "%s: warning: message %u is not in the base catalog; it is left out\n", transPath.c_str(), n);
   return ok;
 }
 
