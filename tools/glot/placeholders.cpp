@@ -16,6 +16,9 @@ namespace {
 
 // Argument numbers above this are refused; no message has that many.
 constexpr uint32_t maxArgument = 9999;
+// Placeholders longer than this are not looked for, so that scanning
+// stays linear in the text (ICU arguments may be four times as long).
+constexpr size_t maxPlaceholder = 256;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -146,8 +149,9 @@ size_t scanQt(const std::string &s, size_t start) {
 // "{{ expression }}", "{name}" and "{0}".
 size_t scanBraces(const std::string &s, size_t start) {
   if (s.compare(start, 2, "{{") == 0) {
-    size_t end = s.find("}}", start + 2);
+    size_t end = s.substr(start, maxPlaceholder).find("}}", 2);
     if (end == std::string::npos) return 0;
+    end += start;
     std::string inner = s.substr(start + 2, end - start - 2);
     if (inner.find_first_of("{}") != std::string::npos || inner.find_first_not_of(' ') == std::string::npos)
       return 0;
@@ -174,7 +178,8 @@ size_t icuLength(const std::string &text, size_t start) {
   while (isNameChar(at(text, i))) ++i;
   if (i == start + 1 || at(text, i) != ',') return 0;
   int depth = 1;
-  for (; i < text.size() && depth > 0; ++i) depth += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0;
+  const size_t end = std::min(text.size(), start + maxPlaceholder * 4);
+  for (; i < end && depth > 0; ++i) depth += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0;
   return depth == 0 ? i - start : 0;
 }
 
@@ -243,27 +248,23 @@ std::string frameworkKey(const std::string &written) {
 // The value found at text[i], if any; printf values get an empty key,
 // which numbering replaces by their argument number.
 bool scanValue(const std::string &text, size_t i, TextSyntax syntax, Run *r, size_t *length) {
-  const std::string rest = text.substr(i);
+  Found f;
+  size_t n = 0;
   if (syntax == TextSyntax::positional) {
-    Found f = scanPositional(text, i);
-    if (f.length == 0) return false;
-    *r = valueRun(text.substr(i, f.length), "", f.conv, f.argument);
-    *length = f.length;
+    f = scanPositional(text, i);
+  } else {
+    n = text[i] == '{' ? scanBraces(text, i) : scanPercentName(text, i);
+    if (n == 0 && text[i] == '%') f = scanPrintf(text, i, false);
+    if (n == 0 && f.length == 0 && text[i] == '%') n = scanQt(text, i);
+  }
+  if (n != 0) {
+    *r = valueRun(text.substr(i, n), frameworkKey(text.substr(i, n)), "%s", 0);
+    *length = n;
     return true;
   }
-  size_t n = text[i] == '{' ? scanBraces(text, i) : scanPercentName(text, i);
-  if (n == 0 && text[i] == '%') {
-    Found f = scanPrintf(text, i, false);
-    if (f.length != 0) {
-      *r = valueRun(text.substr(i, f.length), "", f.conv, f.argument);
-      *length = f.length;
-      return true;
-    }
-    n = scanQt(text, i);
-  }
-  if (n == 0) return false;
-  *r = valueRun(text.substr(i, n), frameworkKey(text.substr(i, n)), "%s", 0);
-  *length = n;
+  if (f.length == 0) return false;
+  *r = valueRun(text.substr(i, f.length), "", f.conv, f.argument);
+  *length = f.length;
   return true;
 }
 
