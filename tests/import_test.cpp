@@ -242,6 +242,10 @@ TEST_F(Import, BadInputWritesNothing) {
        "angular_messages.de.xlf:15:7: unit 'inboxCount' has no numeric id; give an id map with --ids MAP\n"},
       {__LINE__, {"--ids", dir.file("new.map"), "--lang", "es-419", "okapi_readme.de.xlf"},
        "okapi_readme.de.xlf: language 'es-419' cannot be stored as \"ll\" or \"ll-RR\"; give one with --lang\n"},
+      {__LINE__, {"bad_structure.xlf"},
+       "bad_structure.xlf:5:70: unit '1': a second <target>\n"
+       "bad_structure.xlf:6:7: unit '2': no <source>\n"
+       "bad_structure.xlf:7:47: unit '3': a second <source>\n"},
       {__LINE__, {"bad_charset.po"}, "bad_charset.po:1:1: unknown charset 'X-NO-SUCH-CHARSET'\n"},
       {__LINE__, {"bad_glot_export.xlf"},
        "bad_glot_export.xlf:5:7: unit '1': the target's \"placeholder 1\" is a %s[] value where the source's "

@@ -17,12 +17,14 @@ class Xliff12Reader : public XliffReader {
  private:
   void startFile(const char **attrs);
   void startUnit(const char **attrs, Place at);
+  void startUnitChild(const std::string &e, Place at);
   void startInline(const std::string &e, const char **attrs);
   void endUnitChild(const std::string &e);
 
   int depth_ = 0;        // elements open, skipped ones not counted
   int unitDepth_ = -1;   // depth of the open trans-unit's children; -1 outside
   int codeDepth_ = -1;   // depth of the ph/bpt/ept/it whose content is read
+  bool sourceSeen_ = false;
   Unit unit_;
   std::string note_;
   InlineCode code_;
@@ -43,14 +45,7 @@ void Xliff12Reader::start(const XmlName &name, const char **attrs, Place at) {
     return;
   }
   if (depth_ == unitDepth_ && (e == "source" || e == "target" || e == "note")) {
-    if (e == "source") beginSegment(&unit_.source);
-    if (e == "target") {
-      unit_.target.clear();
-      unit_.hasTarget = true;
-      beginSegment(&unit_.target);
-    }
-    if (e == "note") capture(&note_);
-    ++depth_;
+    startUnitChild(e, at);
     return;
   }
   if (e == "xliff" && depth_ == 0) {
@@ -85,12 +80,27 @@ void Xliff12Reader::startFile(const char **attrs) {
 // The unit's id: resname (the key of Symfony and Qt files), else id.
 void Xliff12Reader::startUnit(const char **attrs, Place at) {
   unit_ = Unit();
+  sourceSeen_ = false;
   unit_.id = xmlAttributeOr(attrs, "resname");
   if (unit_.id.empty()) unit_.id = xmlAttributeOr(attrs, "id");
   unit_.at = at;
   if (unit_.id.empty()) problems_->add(at, "a trans-unit without id");
   ++depth_;
   unitDepth_ = depth_;
+}
+
+// A unit's one source and at most one target; a second would leave the
+// choice of text to chance, so it is a problem.
+void Xliff12Reader::startUnitChild(const std::string &e, Place at) {
+  ++depth_;
+  if (e == "note") {
+    capture(&note_);
+    return;
+  }
+  bool &seen = e == "source" ? sourceSeen_ : unit_.hasTarget;
+  if (seen) problems_->add(at, "unit '" + unit_.id + "': a second <" + e + ">");
+  seen = true;
+  beginSegment(e == "source" ? &unit_.source : &unit_.target);
 }
 
 void Xliff12Reader::startInline(const std::string &e, const char **attrs) {
@@ -131,6 +141,7 @@ void Xliff12Reader::end(const XmlName &name) {
     endUnitChild(e);
   } else if (depth_ == unitDepth_) {
     unitDepth_ = -1;
+    if (!sourceSeen_) problems_->add(unit_.at, "unit '" + unit_.id + "': no <source>");
     addUnit(&unit_);
   } else if (e == "g") {
     flush();
