@@ -1,6 +1,5 @@
 // XLIFF 1.2 (and 1.0, 1.1): files, nested groups, trans-units with a
 // source and an optional target, inline x, ph, bx/ex, g, bpt/ept, it, mrk.
-#include <cstring>
 
 #include "xliff_readers.h"
 
@@ -77,7 +76,7 @@ void Xliff12Reader::startFile(const char **attrs) {
   doc_->productVersion = xmlAttributeOr(attrs, "product-version");
 }
 
-// The unit's id: resname (the key of Symfony and Qt files), else id.
+// The unit's id: resname (the key of Symfony files), else id.
 void Xliff12Reader::startUnit(const char **attrs, Place at) {
   unit_ = Unit();
   sourceSeen_ = false;
