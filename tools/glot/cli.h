@@ -163,6 +163,8 @@ int cmdPrintf(int argc, char **argv);
 int cmdConvert(int argc, char **argv);
 int cmdVersion(int argc, char **argv);
 int cmdSelftest(int argc, char **argv);
+int cmdImport(int argc, char **argv);
+int cmdExport(int argc, char **argv);
 
 // Prints the help of a command (or of the tool for null) on f.
 void printHelp(FILE *f, const char *command);

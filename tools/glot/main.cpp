@@ -64,6 +64,26 @@ const Command commands[] = {
      "  -f, --from=CP  the input's code page\n"
      "  -t, --to=CP    the output's code page\n"
      "  --list         list the code-page names the converters know\n"},
+    {"import", cmdImport,
+     "glot import [--lang LL] [--source] [--ids MAP] [--product-name N] [--product-version V]\n"
+     "            [--fuzzy] [--file ORIGINAL] -o OUT INPUT",
+     "Writes the catalog OUT from a bilingual XLIFF 1.2, XLIFF 2.0 or gettext PO file:\n"
+     "the targets (or the sources), placeholders as positional conversions.\n"
+     "  --lang LL           the catalog's language instead of the input's\n"
+     "  --source            take the source texts instead of the targets\n"
+     "  --ids MAP           number the ids that are not numbers by MAP, extending it\n"
+     "  --product-name N    the product name instead of the input's\n"
+     "  --product-version V the product version instead of the input's\n"
+     "  --fuzzy             also take fuzzy PO entries\n"
+     "  --file ORIGINAL     only the XLIFF file element with this original\n"
+     "Problems are printed as FILE:LINE:COL: reason; nothing is written then.\n"},
+    {"export", cmdExport, "glot export --base BASE [--lang LL] [--po] [-o OUT] [TRANSLATION]",
+     "Writes a bilingual XLIFF 1.2 file (or a PO file) for translators: the base\n"
+     "catalog's texts as sources, the translation's as targets.\n"
+     "  --base BASE  the catalog of the source language\n"
+     "  --lang LL    the target language instead of the translation's\n"
+     "  --po         write gettext PO\n"
+     "  -o OUT       write to OUT instead of standard output\n"},
     {"version", cmdVersion, "glot version CATALOG",
      "Prints the catalog's product version without loading it.\n"},
     {"selftest", cmdSelftest, "glot selftest",

@@ -1,0 +1,88 @@
+// glot export: a base catalog and its translation out as one bilingual
+// file for translators.
+#include "catalog_writer.h"
+#include "cli.h"
+#include "export_writers.h"
+#include "placeholders.h"
+
+namespace cli {
+
+namespace {
+
+std::string languageOf(const MessageTable *t) {
+  std::string tag = t->language;
+  if (t->country[0] != 0) tag += std::string("-") + t->country;
+  return tag;
+}
+
+// The runs of message n, or false after printing why the engine refuses it.
+bool runsOf(const std::string &path, uint32_t n, const char *text, Segment *out) {
+  std::vector<GTConversionInfo> convs;
+  if (int32_t rc = describeFormat(text, nullptr, &convs)) {
+    failCode(path + ": message " + std::to_string(n), rc);
+    return false;
+  }
+  *out = splitMessage(text);
+  return true;
+}
+
+bool collect(const std::string &basePath, const Catalog &base, const std::string &transPath,
+             const Catalog &trans, std::vector<ExportMessage> *ms) {
+  bool ok = true;
+  for (uint32_t n = 1; n <= base.table()->msgCount; ++n) {
+    const char *text = base.slot(n);
+    if (text == nullptr) continue;
+    ExportMessage m;
+    m.number = n;
+    ok = runsOf(basePath, n, text, &m.source) && ok;
+    const char *translated = trans.slot(n);
+    m.hasTarget = translated != nullptr;
+    if (m.hasTarget) ok = runsOf(transPath, n, translated, &m.target) && ok;
+    ms->push_back(std::move(m));
+  }
+  for (uint32_t n = 1; trans.table() != nullptr && n <= trans.table()->msgCount; ++n)
+    if (trans.slot(n) != nullptr && base.slot(n) == nullptr)
+      fprintf(stderr, "%s: warning: message %u is not in the base catalog; it is left out\n", transPath.c_str(), n);
+  return ok;
+}
+
+int writeOut(const std::string &path, const std::string &text) {
+  if (path.empty() || path == "-") {
+    fwrite(text.data(), 1, text.size(), stdout);
+    return exitOk;
+  }
+  PendingFile out(path);
+  std::string why;
+  if (!out.write(text, false, &why) || !out.commit(&why)) return fail(path, why);
+  return exitOk;
+}
+
+}  // namespace
+
+int cmdExport(int argc, char **argv) {
+  ParsedArgs a;
+  if (!parseArgs("export", argc, argv, 1,
+                 {{"base", 0, true}, {"lang", 0, true}, {"po", 0, false}, {"output", 'o', true}}, &a))
+    return exitUsage;
+  if (!a.has("base")) return usage("export", "no base catalog given (--base BASE)");
+  if (a.operands.size() > 1) return usage("export", "at most one translation");
+  Session session;
+  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  const std::string basePath = a.value("base");
+  const std::string transPath = a.operands.empty() ? std::string() : a.operands[0];
+  Catalog base, trans;
+  if (int32_t rc = base.load(basePath, false)) return failCode(basePath, rc);
+  if (!transPath.empty())
+    if (int32_t rc = trans.load(transPath, false)) return failCode(transPath, rc);
+
+  ExportHeader h;
+  h.productName = base.table()->productName;
+  h.productVersion = base.table()->productVersion;
+  h.sourceLanguage = languageOf(base.table());
+  h.targetLanguage = a.has("lang") ? a.value("lang") : transPath.empty() ? std::string() : languageOf(trans.table());
+  std::vector<ExportMessage> ms;
+  if (!collect(basePath, base, transPath, trans, &ms)) return exitFailure;
+  return writeOut(a.value("output"), a.has("po") ? exportPo(h, ms) : exportXliff(h, ms));
+}
+
+}  // namespace cli

@@ -1,0 +1,39 @@
+// Escapes of the files glot import and export read and write: C string
+// escapes (id maps, PO) and XML text and attribute escapes.
+#ifndef GLOT_TOOL_TEXT_ESCAPE_H
+#define GLOT_TOOL_TEXT_ESCAPE_H
+
+#include <initializer_list>
+#include <string>
+
+namespace cli {
+
+// Writes backslash, double quote and control characters as C escapes
+// (\\ \" \n \t \r \a \b \f \v, else \ooo); other bytes stay.
+std::string cEscape(const std::string &text);
+// Reads C escapes (those above, \ooo and \xHH). On a bad escape returns
+// false with *bad the offset of its backslash.
+bool cUnescape(const std::string &text, std::string *out, size_t *bad);
+
+struct Replacement {
+  char c;
+  const char *with;
+};
+// text with each character that the table names replaced.
+std::string replaced(const std::string &text, std::initializer_list<Replacement> table);
+
+// XML character data: & < > escaped.
+std::string xmlText(const std::string &text);
+// XML attribute value in double quotes: also " and tab, LF, CR as
+// character references, so that a parser keeps them.
+std::string xmlAttr(const std::string &text);
+// The first character of UTF-8 text that XML 1.0 cannot hold (a control
+// other than tab, LF, CR); npos when there is none.
+size_t xmlUnfit(const std::string &text);
+
+// True when text is well-formed UTF-8.
+bool validUtf8(const std::string &text);
+
+}  // namespace cli
+
+#endif  // GLOT_TOOL_TEXT_ESCAPE_H
