@@ -110,13 +110,16 @@ TEST_F(Export, WritesXliffAndPo) {
   }
 }
 
-// Every example catalog, exported against the English one and imported
-// again, is the same catalog: header, numbers and texts.
+// Every example catalog, exported against the English one of its product
+// (NAME_en.xlf beside NAME_xx.xlf) and imported again, is the same
+// catalog: header, numbers and texts. orders_de.xlf is broken on purpose
+// (its message 1 gives the name a %d): the import refuses it.
 TEST_F(Export, RoundTripOfEveryExampleCatalog) {
   const std::vector<std::string> catalogs = exampleCatalogs();
   ASSERT_GE(catalogs.size(), 2u);
-  const std::string base = examplesDir + "/demo_en.xlf";
   for (const std::string &cat : catalogs) {
+    const std::string base = cat.substr(0, cat.rfind('_')) + "_en.xlf";
+    const bool broken = cat.size() >= 13 && cat.compare(cat.size() - 13, 13, "orders_de.xlf") == 0;
     for (const char *format : {"--po", "--lang"}) {
       SCOPED_TRACE(cat + " " + format);
       const std::string exported = dir.file("exported"), back = dir.file("back.xlf");
@@ -126,6 +129,11 @@ TEST_F(Export, RoundTripOfEveryExampleCatalog) {
       Result e = inImports(args);
       ASSERT_EQ(0, e.status) << e.err;
       Result i = inImports({"import", "-o", back, exported});
+      if (broken) {
+        EXPECT_EQ(1, i.status);
+        EXPECT_NE(std::string::npos, i.err.find("unit '1': the target's")) << i.err;
+        continue;
+      }
       EXPECT_EQ(0, i.status);
       EXPECT_EQ("", i.err);
       EXPECT_EQ(inImports({"show", cat}).out, inImports({"show", back}).out);
