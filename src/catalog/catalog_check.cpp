@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "core/glot_internal.h"
+#include "catalog/compiled.h"
 #include "catalog/msgtable.h"
 #include "catalog/xliff.h"
 
 extern "C" GT_API int32_t GTCheckMessageFile(const char *path, bool raw, GTCheckReport *report) {
+  if (int32_t rc = compiledCheck(path, raw, report); rc != kNotCompiled) return rc;
   if (report == nullptr) return GT_ERR_BAD_ARGUMENT;
   memset(report, 0, sizeof *report);
   CheckSink sink;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/glot_internal.h"
+#include "catalog/compiled.h"
 #include "catalog/msgtable.h"
 #include "catalog/xliff.h"
 #include "core/names.h"
@@ -726,14 +727,17 @@ void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **att
 extern "C" {
 
 GT_API int32_t GTLoadMessages(const char *path, MessageTable **table) {
+  if (int32_t rc = compiledLoad(path, table, false); rc != kNotCompiled) return rc;
   return _GTLoadMessages(path, table, false);
 }
 
 GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table) {
+  if (int32_t rc = compiledLoad(path, table, true); rc != kNotCompiled) return rc;
   return _GTLoadMessages(path, table, true);
 }
 
 GT_API int32_t GTGetMsgFileVer(const char *path, char *version) {
+  if (int32_t rc = compiledVersion(path, version); rc != kNotCompiled) return rc;
   if (!glotReady()) return GT_ERR_NOT_INITIALIZED;
   if (version == nullptr) return GT_ERR_BAD_ARGUMENT;
   version[0] = '\0';

@@ -142,6 +142,7 @@ int cmdFormat(int argc, char **argv);
 int cmdPrintf(int argc, char **argv);
 int cmdConvert(int argc, char **argv);
 int cmdVersion(int argc, char **argv);
+int cmdCompile(int argc, char **argv);
 int cmdSelftest(int argc, char **argv);
 
 // Prints the help of a command (or of the tool for null) on f.
