@@ -305,8 +305,6 @@ TEST_F(Compiled, DamagedOrForeignFilesAreRefused) {
        "does not start behind"},
       {__LINE__, [](std::string &s) { textByte(s, headerOf(s).textSize - 1) = 'x'; }, true,
        "not ended by two NUL bytes"},
-      {__LINE__, [](std::string &s) { textByte(s, row(s, 1).offset - 1) = 'x'; }, true,
-       "does not start behind"},
       {__LINE__, [](std::string &s) { s[s.size() - 1] = 1; }, true, "padding"},
   };
   for (const Row &r : rows) {
@@ -328,6 +326,21 @@ TEST_F(Compiled, DamagedOrForeignFilesAreRefused) {
     size_t size = 0;
     EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCompileMessages(f.path(), false, nullptr, &size));
   }
+}
+
+// A hostile file with a valid checksum may drop a text's own two NULs:
+// the text then runs on into the next one, never past the area's end.
+TEST_F(Compiled, TextWithoutItsTerminatorEndsInsideTheArea) {
+  TempFile xlf(doc(unit("1", "Hello") + unit("2", "brave")));
+  std::string image = compileBytes(xlf.path(), false);
+  textByte(image, 5) = 'x';
+  textByte(image, 6) = 'y';
+  fixChecksum(image);
+  TempFile f(image, ".gcat");
+  MessageTable *t = load(f.path(), false);
+  EXPECT_EQ("Helloxybrave", xliff_support::msg(t, 1));
+  EXPECT_EQ("brave", xliff_support::msg(t, 2));
+  EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
 }
 
 TEST_F(Compiled, EachFormLoadsOnlyInItsOwnMode) {

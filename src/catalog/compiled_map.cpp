@@ -107,7 +107,7 @@ int32_t openImage(const char *path, MappedImage *img, CompiledVerdict *v) {
   *v = validateCompiledHeader(h, static_cast<uint64_t>(st.st_size));
   if (v->code != GT_SUCCESS) return v->code;
   size_t size = static_cast<size_t>(st.st_size);
-  void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd.get(), 0);
+  void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd.get(), 0);
   if (map == MAP_FAILED)
     return (*v = errno == ENOMEM ? fail(GT_ERR_NO_MEMORY, "out of memory")
                                  : fail(GT_ERR_BAD_MSG_FILE, "the file cannot be mapped"))

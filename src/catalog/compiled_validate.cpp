@@ -78,29 +78,30 @@ CompiledVerdict checkStrings(const unsigned char *file, const CompiledHeader &h,
   return CompiledVerdict();
 }
 
-// Each row's number rises and its text starts behind the two NULs that end
-// the text before it; the last text ends the area with two NULs. So every
-// text is terminated inside the area, whatever bytes it holds.
+// Each row's number rises and lies within msgCount; each text starts at
+// least two bytes behind the one before and inside the area, which ends in
+// two NULs (checkText). So every text is terminated inside the area: its
+// own two NULs are the writer's, and at worst the area's last two stop it.
+// The tests need no byte of the texts, so the rows are checked at the speed
+// of the index alone.
 CompiledVerdict checkIndex(const unsigned char *file, const CompiledHeader &h,
                            const CompiledLayout &at, char **slots) {
   const unsigned char *rows = file + at.index;
-  const unsigned char *text = file + at.text;
+  char *text = const_cast<char *>(reinterpret_cast<const char *>(file + at.text));
+  uint64_t lastOffset = h.textSize >= 2 ? h.textSize - 2 : 0;
   uint32_t prevNumber = 0;
-  uint64_t prevOffset = 0;
+  uint64_t nextOffset = 0;  // the least offset the row may have
   for (uint32_t i = 0; i < h.entryCount; ++i) {
     CompiledEntry e;
     memcpy(&e, rows + static_cast<size_t>(i) * sizeof e, sizeof e);
     if (e.number <= prevNumber || e.number > h.msgCount)
       return refuse("message numbers are not rising or lie beyond the largest", e.number);
-    bool first = i == 0;
-    if (first ? e.offset != 0
-              : (e.offset < prevOffset + 2 || e.offset > h.textSize - 2 ||
-                 text[e.offset - 1] != 0 || text[e.offset - 2] != 0))
-      return refuse("a message text does not start behind the end of the one before", e.number);
-    if (slots != nullptr)
-      slots[e.number] = const_cast<char *>(reinterpret_cast<const char *>(text + e.offset));
+    if ((i == 0 ? e.offset != 0 : e.offset < nextOffset) || e.offset > lastOffset)
+      return refuse("a message text does not start behind the one before, inside the text area",
+                    e.number);
+    if (slots != nullptr) slots[e.number] = text + e.offset;
     prevNumber = e.number;
-    prevOffset = e.offset;
+    nextOffset = uint64_t{e.offset} + 2;
   }
   if (prevNumber != h.msgCount) return refuse("the largest message number has no text", h.msgCount);
   return CompiledVerdict();
