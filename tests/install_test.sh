@@ -70,4 +70,8 @@ cmake --build "$tmp/fp" > "$tmp/fp-build.log" 2>&1 ||
   { cat "$tmp/fp-build.log" >&2; fail "building examples/ with find_package failed"; }
 expect "$tmp/fp/example_walkthrough" "$catalog"
 expect "$tmp/fp/example_markup" "$catalog"
+# glot_compile_catalog of the installed package compiled the catalogs.
+if [ -x "$build/tools/glot/glot" ]; then
+  expect "$tmp/fp/example_walkthrough" "$tmp/fp/catalog/demo_de.gcat"
+fi
 echo "install_test: installed under a temporary prefix; examples built and ran through pkg-config and find_package"

@@ -103,7 +103,17 @@ CompiledVerdict checkIndex(const unsigned char *file, const CompiledHeader &h,
     prevNumber = e.number;
     nextOffset = uint64_t{e.offset} + 2;
   }
-  if (prevNumber != h.msgCount) return refuse("the largest message number has no text", h.msgCount);
+  return CompiledVerdict();
+}
+
+// The last row carries msgCount (checked before the slots are allocated,
+// so a damaged count costs no memory).
+CompiledVerdict checkLastRow(const unsigned char *file, const CompiledHeader &h,
+                             const CompiledLayout &at) {
+  if (h.entryCount == 0) return CompiledVerdict();
+  CompiledEntry last;
+  memcpy(&last, file + at.index + (uint64_t{h.entryCount} - 1) * sizeof last, sizeof last);
+  if (last.number != h.msgCount) return refuse("the largest message number has no text", h.msgCount);
   return CompiledVerdict();
 }
 
@@ -180,7 +190,8 @@ CompiledVerdict validateCompiled(const unsigned char *file, size_t size) {
     return refuse("the checksum does not match the contents (the file is damaged)");
   CompiledLayout at = compiledLayout(h);
   v = checkStrings(file, h, at);
-  return v.code == GT_SUCCESS ? checkText(file, h, at) : v;
+  if (v.code == GT_SUCCESS) v = checkText(file, h, at);
+  return v.code == GT_SUCCESS ? checkLastRow(file, h, at) : v;
 }
 
 CompiledVerdict indexCompiled(const unsigned char *file, char **slots) {
