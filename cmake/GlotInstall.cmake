@@ -6,11 +6,12 @@ include(CMakePackageConfigHelpers)
 set(GLOT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/glot)
 install(EXPORT glotTargets NAMESPACE glot:: DESTINATION ${GLOT_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/glotConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/glotConfig.cmake INSTALL_DESTINATION ${GLOT_CMAKE_DIR})
+  ${PROJECT_BINARY_DIR}/glotConfig.cmake INSTALL_DESTINATION ${GLOT_CMAKE_DIR}
+  PATH_VARS CMAKE_INSTALL_BINDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/glotConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/glotConfig.cmake ${PROJECT_BINARY_DIR}/glotConfigVersion.cmake
-  DESTINATION ${GLOT_CMAKE_DIR})
+  ${CMAKE_CURRENT_LIST_DIR}/GlotCompile.cmake DESTINATION ${GLOT_CMAKE_DIR})
 
 # Paths in glot.pc are relative to the file's own directory, so that
 # "cmake --install --prefix" elsewhere still gives a working file.

@@ -54,6 +54,29 @@ printf 'Gr\303\274\303\237e\n' | "$glot" convert -f UTF-8 -t ISO-8859-1 | "$glot
 printf '\n$ %s\n' "printf 'cat\\224L' | glot convert -f shift_jis -t UTF-8"
 printf 'cat\224L\n' | "$glot" convert -f shift_jis -t UTF-8
 
+echo
+echo "== compiled catalogs"
+# The build compiles each catalog beside the example programs; glot compile
+# makes the same file, which every command reads in place of the XLIFF.
+compiled="$build/examples/catalog"
+if [ ! -f "$compiled/demo_de.gcat" ]; then
+  compiled=$(mktemp -d /tmp/glot_demo_XXXXXX)
+  trap 'rm -rf "$compiled"' EXIT
+  "$glot" compile -o "$compiled/demo_de.gcat" "$de"
+fi
+gcat="$compiled/demo_de.gcat"
+printf '\n(the build ran: glot compile -o demo_de.gcat %s)\n' "$de"
+printf '\n$ %s\n' "glot version demo_de.gcat"
+"$glot" version "$gcat"
+printf '\n$ %s\n' "glot check --against $en demo_de.gcat"
+"$glot" check --against "$en" "$gcat" | sed "s|$gcat|demo_de.gcat|"
+printf '\n$ %s\n' "glot format demo_de.gcat 2 3 Posteingang"
+"$glot" format "$gcat" 2 3 Posteingang
+printf '\n$ %s\n' "cmp <(glot show $de) <(glot show demo_de.gcat)"
+"$glot" show "$de" > "${TMPDIR:-/tmp}/glot_demo_xlf.$$"
+"$glot" show "$gcat" | cmp - "${TMPDIR:-/tmp}/glot_demo_xlf.$$" && echo "same catalog"
+rm -f "${TMPDIR:-/tmp}/glot_demo_xlf.$$"
+
 if [ -x "$build/examples/example_walkthrough" ]; then
   echo
   echo "== example programs"
@@ -63,4 +86,6 @@ if [ -x "$build/examples/example_walkthrough" ]; then
   "$build/examples/example_walkthrough" "$de"
   printf '\n$ %s\n' "example_markup $de"
   "$build/examples/example_markup" "$de"
+  printf '\n$ %s\n' "example_walkthrough demo_de.gcat"
+  "$build/examples/example_walkthrough" "$gcat"
 fi

@@ -464,6 +464,29 @@ typedef void (*GTMessageVisitFn)(void *context, uint32_t number, const char *tex
 GT_API int32_t GTCheckMessageFileVisit(const char *path, bool raw,
                                        GTCheckReport *report,
                                        GTMessageVisitFn visit, void *context);
+/* Compiled catalogs. GTCompileMessages loads the catalog at path (XLIFF,
+ * or compiled in the same form) in normal or raw form without registering
+ * it and writes its compiled image to out: on entry *size is the room in
+ * bytes, on success the bytes written; GT_ERR_BUFFER_TOO_SMALL (also for
+ * a null out) stores the bytes needed. Load failures give the load's code.
+ *
+ * The loads, GTGetMsgFileVer and GTCheckMessageFile recognise a compiled
+ * file by its first byte, 0x89, which no XML document can start with. It
+ * is mapped read-only and shared between processes, and validated
+ * completely (size, checksum, every offset and terminator) before use:
+ *  - its texts and product strings are read-only: never write into them;
+ *  - it holds one form: loading a normal compiled file with
+ *    GTLoadRawMessages, or a raw one with GTLoadMessages, is refused;
+ *  - a file compiled on a machine of the other byte order, one of an
+ *    unknown format version, and a truncated or damaged one give
+ *    GT_ERR_BAD_MSG_FILE, each with its own reason from the check;
+ *  - the version probe validates the whole file as a load does;
+ *  - replace a compiled file by renaming a new one over it: a file
+ *    truncated while a process has it mapped faults that process.
+ * Any path that is not a regular file (a FIFO, a device, a directory) is
+ * refused with GT_ERR_BAD_MSG_FILE by all of these, without blocking. */
+GT_API int32_t GTCompileMessages(const char *path, bool raw, void *out,
+                                 size_t *size);
 
 /* One position of a format, as the engine reads it. */
 typedef struct GTConversionInfo {

@@ -82,4 +82,8 @@ grep -q "Order A-17 holds 3 items.   (English)" "$tmp/out" && grep -q "Summe: 41
 LD_LIBRARY_PATH=$libdir "$tmp/orders_pc" "$src/examples/catalog/orders_en.xlf" \
   "$src/examples/catalog/orders_de.xlf" > "$tmp/out2" 2>/dev/null && cmp -s "$tmp/out" "$tmp/out2" ||
   fail "orders.cpp built through pkg-config printed something else"
+# glot_compile_catalog of the installed package compiled the catalogs.
+if [ -x "$build/tools/glot/glot" ]; then
+  expect "$tmp/fp/example_walkthrough" "$tmp/fp/catalog/demo_de.gcat"
+fi
 echo "install_test: installed under a temporary prefix; examples (C, C++, glot.hpp) built and ran through pkg-config and find_package"

@@ -6,6 +6,7 @@
 // allocates).
 #include <cstring>
 
+#include "catalog/compiled.h"
 #include "catalog/msgtable.h"
 #include "catalog/xliff_fill.h"
 #include "catalog/xliff_read.h"
@@ -13,6 +14,7 @@
 
 extern "C" GT_API int32_t GTCheckMessageFileVisit(const char *path, bool raw, GTCheckReport *report,
                                                   GTMessageVisitFn visit, void *context) {
+  if (int32_t rc = compiledCheck(path, raw, report, visit, context); rc != kNotCompiled) return rc;
   if (report == nullptr) return GT_ERR_BAD_ARGUMENT;
   memset(report, 0, sizeof *report);
   CheckSink sink;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalog/xliff_read.h"
+#include "catalog/compiled.h"
 #include "core/glot_internal.h"
 
 namespace {
@@ -27,6 +28,7 @@ void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **att
 }  // namespace
 
 extern "C" GT_API int32_t GTGetMsgFileVer(const char *path, char *version) {
+  if (int32_t rc = compiledVersion(path, version); rc != kNotCompiled) return rc;
   if (!glotReady()) return GT_ERR_NOT_INITIALIZED;
   if (version == nullptr) return GT_ERR_BAD_ARGUMENT;
   version[0] = '\0';

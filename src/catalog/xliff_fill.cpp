@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "catalog/compiled.h"
 #include "catalog/msgtable.h"
 #include "core/glot_internal.h"
 
@@ -246,10 +247,12 @@ int32_t _GTLoadMessages(const char *path, MessageTable **table, bool raw) {
 extern "C" {
 
 GT_API int32_t GTLoadMessages(const char *path, MessageTable **table) {
+  if (int32_t rc = compiledLoad(path, table, false); rc != kNotCompiled) return rc;
   return _GTLoadMessages(path, table, false);
 }
 
 GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table) {
+  if (int32_t rc = compiledLoad(path, table, true); rc != kNotCompiled) return rc;
   return _GTLoadMessages(path, table, true);
 }
 

@@ -162,6 +162,7 @@ int cmdFormat(int argc, char **argv);
 int cmdPrintf(int argc, char **argv);
 int cmdConvert(int argc, char **argv);
 int cmdVersion(int argc, char **argv);
+int cmdCompile(int argc, char **argv);
 int cmdSelftest(int argc, char **argv);
 int cmdImport(int argc, char **argv);
 int cmdExport(int argc, char **argv);

@@ -84,6 +84,12 @@ const Command commands[] = {
      "  --lang LL    the target language instead of the translation's\n"
      "  --po         write gettext PO\n"
      "  -o OUT       write to OUT instead of standard output\n"},
+    {"compile", cmdCompile, "glot compile [--raw] [-o OUT] CATALOG",
+     "Writes the compiled form of the catalog, which the library maps instead\n"
+     "of parsing; every command accepts it in place of the XLIFF file.\n"
+     "  --raw              compile the raw form (for raw loads)\n"
+     "  -o, --output=OUT   the file to write (default: CATALOG with .xlf replaced\n"
+     "                     by .gcat, or .raw.gcat with --raw)\n"},
     {"version", cmdVersion, "glot version CATALOG",
      "Prints the catalog's product version without loading it.\n"},
     {"selftest", cmdSelftest, "glot selftest",

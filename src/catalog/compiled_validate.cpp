@@ -1,0 +1,209 @@
+// The checks a compiled catalog passes before any of it is used. They
+// read only inside the image, compute every offset from 32-bit sizes in
+// 64 bits (so nothing overflows), and accept exactly the files the writer
+// produces; anything else is GT_ERR_BAD_MSG_FILE with a reason.
+#include <cstring>
+
+#include "catalog/compiled.h"
+
+namespace {
+
+constexpr size_t kChecksumWord = offsetof(CompiledHeader, checksum) / 8;
+
+uint64_t align8(uint64_t n) { return (n + 7) & ~uint64_t{7}; }
+
+uint32_t swap32(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+}
+
+struct Sums {
+  uint64_t a[4] = {0, 0, 0, 0};
+  uint64_t b[4] = {0, 0, 0, 0};
+};
+
+// Adds words 8-byte words at p, four lanes at a time; the lanes stay
+// independent so that the loop runs at memory speed.
+void addWords(Sums *s, const unsigned char *p, size_t words) {
+  size_t i = 0;
+  for (; i + 4 <= words; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      uint64_t w;
+      memcpy(&w, p + 8 * (i + static_cast<size_t>(k)), 8);
+      s->a[k] += w;
+      s->b[k] += s->a[k];
+    }
+  }
+  for (; i < words; ++i) {
+    uint64_t w;
+    memcpy(&w, p + 8 * i, 8);
+    s->a[0] += w;
+    s->b[0] += s->a[0];
+  }
+}
+
+CompiledVerdict refuse(const char *reason, uint32_t msgNumber = 0) {
+  CompiledVerdict v;
+  v.code = GT_ERR_BAD_MSG_FILE;
+  v.reason = reason;
+  v.msgNumber = msgNumber;
+  return v;
+}
+
+bool allZero(const unsigned char *p, uint64_t n) {
+  for (uint64_t i = 0; i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+// language: two non-NUL bytes, then zeros; country: all zero, or the same
+// shape (a five-byte "source-language" gives both).
+bool codeShape(const char *code, bool mayBeEmpty) {
+  if (code[2] != 0 || code[3] != 0) return false;
+  if (code[0] == 0 && code[1] == 0) return mayBeEmpty;
+  return code[0] != 0 && code[1] != 0;
+}
+
+CompiledVerdict checkStrings(const unsigned char *file, const CompiledHeader &h,
+                             const CompiledLayout &at) {
+  const char *s = reinterpret_cast<const char *>(file + at.strings);
+  const void *nul = memchr(s, 0, h.stringsSize);
+  if (nul == nullptr || nul == s) return refuse("the product name is empty or not terminated");
+  size_t nameBytes = static_cast<size_t>(static_cast<const char *>(nul) - s) + 1;
+  size_t rest = h.stringsSize - nameBytes;
+  if (rest < 2 || s[nameBytes] == 0 || memchr(s + nameBytes, 0, rest) != s + h.stringsSize - 1)
+    return refuse("the product version is empty or does not end the string area");
+  uint64_t stringsEnd = at.strings + h.stringsSize;
+  if (!allZero(file + stringsEnd, at.index - stringsEnd))
+    return refuse("the padding behind the product strings is not zero");
+  return CompiledVerdict();
+}
+
+// Each row's number rises and lies within msgCount; each text starts at
+// least two bytes behind the one before and inside the area, which ends in
+// two NULs (checkText). So every text is terminated inside the area: its
+// own two NULs are the writer's, and at worst the area's last two stop it.
+// The tests need no byte of the texts, so the rows are checked at the speed
+// of the index alone.
+CompiledVerdict checkIndex(const unsigned char *file, const CompiledHeader &h,
+                           const CompiledLayout &at, char **slots) {
+  const unsigned char *rows = file + at.index;
+  char *text = const_cast<char *>(reinterpret_cast<const char *>(file + at.text));
+  uint64_t lastOffset = h.textSize >= 2 ? h.textSize - 2 : 0;
+  uint32_t prevNumber = 0;
+  uint64_t nextOffset = 0;  // the least offset the row may have
+  for (uint32_t i = 0; i < h.entryCount; ++i) {
+    CompiledEntry e;
+    memcpy(&e, rows + static_cast<size_t>(i) * sizeof e, sizeof e);
+    if (e.number <= prevNumber || e.number > h.msgCount)
+      return refuse("message numbers are not rising or lie beyond the largest", e.number);
+    if ((i == 0 ? e.offset != 0 : e.offset < nextOffset) || e.offset > lastOffset)
+      return refuse("a message text does not start behind the one before, inside the text area",
+                    e.number);
+    if (slots != nullptr) slots[e.number] = text + e.offset;
+    prevNumber = e.number;
+    nextOffset = uint64_t{e.offset} + 2;
+  }
+  return CompiledVerdict();
+}
+
+// The last row carries msgCount (checked before the slots are allocated,
+// so a damaged count costs no memory).
+CompiledVerdict checkLastRow(const unsigned char *file, const CompiledHeader &h,
+                             const CompiledLayout &at) {
+  if (h.entryCount == 0) return CompiledVerdict();
+  CompiledEntry last;
+  memcpy(&last, file + at.index + (uint64_t{h.entryCount} - 1) * sizeof last, sizeof last);
+  if (last.number != h.msgCount) return refuse("the largest message number has no text", h.msgCount);
+  return CompiledVerdict();
+}
+
+CompiledVerdict checkText(const unsigned char *file, const CompiledHeader &h,
+                          const CompiledLayout &at) {
+  const unsigned char *text = file + at.text;
+  if (h.entryCount != 0 && (h.textSize < 2 || text[h.textSize - 1] != 0 || text[h.textSize - 2] != 0))
+    return refuse("the last message text is not ended by two NUL bytes");
+  if (h.entryCount == 0 && h.textSize != 0) return refuse("text without messages");
+  uint64_t textEnd = at.text + h.textSize;
+  if (!allZero(file + textEnd, at.end - textEnd)) return refuse("the padding at the end is not zero");
+  return CompiledVerdict();
+}
+
+}  // namespace
+
+CompiledLayout compiledLayout(const CompiledHeader &h) {
+  CompiledLayout at;
+  at.strings = sizeof(CompiledHeader);
+  at.index = align8(at.strings + h.stringsSize);
+  at.text = at.index + uint64_t{h.entryCount} * sizeof(CompiledEntry);
+  at.end = align8(at.text + h.textSize);
+  return at;
+}
+
+uint64_t compiledChecksum(const unsigned char *file, size_t size) {
+  unsigned char head[sizeof(CompiledHeader)];
+  memcpy(head, file, sizeof head);
+  memset(head + 8 * kChecksumWord, 0, 8);
+  Sums s;
+  addWords(&s, head, sizeof head / 8);
+  addWords(&s, file + sizeof head, (size - sizeof head) / 8);
+  uint64_t h = 0xCBF29CE484222325u ^ size;
+  for (int k = 0; k < 4; ++k) {
+    h = (h ^ s.a[k]) * 0x100000001B3u;
+    h = (h ^ s.b[k]) * 0x100000001B3u;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+CompiledVerdict validateCompiledHeader(const CompiledHeader &h, uint64_t size) {
+  if (memcmp(h.magic, kCompiledMagic, sizeof h.magic) != 0)
+    return refuse("the file is not a compiled catalog");
+  if (h.byteOrder == swap32(kCompiledByteOrder))
+    return refuse("the catalog was compiled on a machine of the other byte order; "
+                  "compile it again on this one");
+  if (h.byteOrder != kCompiledByteOrder) return refuse("the byte-order mark is damaged");
+  if (h.formatVersion != kCompiledFormat)
+    return refuse("the compiled catalog has an unknown format version; "
+                  "this library reads version 1");
+  if (h.fileSize != size)
+    return refuse("the file's length differs from the one its header records "
+                  "(truncated or extended)");
+  if ((h.flags & ~kCompiledRaw) != 0 || h.reserved != 0)
+    return refuse("the header has unknown flags or a reserved field that is not zero");
+  if (h.msgCount > INT32_MAX) return refuse("the largest message number is beyond 2147483647");
+  if (h.entryCount > h.msgCount || (h.entryCount == 0) != (h.msgCount == 0))
+    return refuse("the message count does not fit the largest message number");
+  if (compiledLayout(h).end != h.fileSize)
+    return refuse("the sizes in the header do not add up to the file's length");
+  if (!codeShape(h.language, false) || !codeShape(h.country, true))
+    return refuse("the language or country code is malformed");
+  return CompiledVerdict();
+}
+
+CompiledVerdict validateCompiled(const unsigned char *file, size_t size) {
+  if (size < sizeof(CompiledHeader)) return refuse("the file is shorter than a compiled header");
+  CompiledHeader h;
+  memcpy(&h, file, sizeof h);
+  CompiledVerdict v = validateCompiledHeader(h, size);
+  if (v.code != GT_SUCCESS) return v;
+  if (compiledChecksum(file, size) != h.checksum)
+    return refuse("the checksum does not match the contents (the file is damaged)");
+  CompiledLayout at = compiledLayout(h);
+  v = checkStrings(file, h, at);
+  if (v.code == GT_SUCCESS) v = checkText(file, h, at);
+  return v.code == GT_SUCCESS ? checkLastRow(file, h, at) : v;
+}
+
+CompiledVerdict indexCompiled(const unsigned char *file, char **slots) {
+  CompiledHeader h;
+  memcpy(&h, file, sizeof h);
+  return checkIndex(file, h, compiledLayout(h), slots);
+}
+
+CompiledVerdict formCompiled(const unsigned char *file, bool raw) {
+  CompiledHeader h;
+  memcpy(&h, file, sizeof h);
+  if (((h.flags & kCompiledRaw) != 0) == raw) return CompiledVerdict();
+  return refuse(raw ? "the catalog was compiled in normal form; load it with the normal load"
+                    : "the catalog was compiled in raw form; load it with the raw load");
+}
