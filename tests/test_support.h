@@ -2,11 +2,13 @@
 #ifndef GLOT_TEST_SUPPORT_H
 #define GLOT_TEST_SUPPORT_H
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "glot.h"
@@ -27,6 +29,87 @@ struct FaultReset {
 };
 
 inline int64_t liveBlocks() { return ZEDTest_LiveBlocks(nullptr); }
+
+// A started library for one test, which must give back every block of the
+// memory tags and every file it took. Faults and the encoder are reset
+// before the library stops. started is the tags' live count just after
+// the start-up.
+class StartedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    baseline = liveBlocks();
+    files = ZEDTest_OpenFiles();
+    ASSERT_EQ(GT_SUCCESS, GTInit());
+    started = liveBlocks();
+  }
+  void TearDown() override {
+    ZEDTest_Reset();
+    EXPECT_EQ(files, ZEDTest_OpenFiles()) << "every call closes the files it opened";
+    GTRegisterEncoder(nullptr);
+    GTClean();
+    EXPECT_EQ(baseline, liveBlocks()) << "every call frees what it took";
+  }
+  int64_t baseline = 0;
+  int64_t started = 0;
+  int64_t files = 0;
+};
+
+// ------------------------------------------------- allocation failures
+//
+// One loop for every allocation-failure test: allocation n of a fault
+// point fails (with sticky, every later one too) for n = 1, 2, ... until a
+// run makes fewer than n allocations, which must then have succeeded.
+
+// Blocks of a fault point's allocations still live: the memory tags' for
+// ZEDTEST_MALLOC, the scratch's for ZEDTEST_HEAP_ALLOC.
+inline int64_t liveOf(ZEDTest_Op op) {
+  if (op == ZEDTEST_MALLOC) return liveBlocks();
+  if (op == ZEDTEST_HEAP_ALLOC) return ZEDTest_LiveHeapBlocks();
+  return 0;
+}
+
+struct AllocFailures {
+  ZEDTest_Op op;          // the allocations that fail
+  uint64_t bound = 16;    // more allocations than any run makes
+  bool sticky = false;    // every allocation from the nth on fails
+  bool optional = false;  // a run may succeed although an allocation failed
+};
+
+struct AllocSweepResult {
+  uint64_t allocs = 0;      // allocations of the run that succeeded
+  uint64_t failedRuns = 0;  // runs that failed as they should
+};
+
+// run(n) makes one call with allocation n failing; it returns true when
+// the call gave its normal result and checks the failure form itself
+// otherwise. Every run must give back the blocks it took; every run that
+// lost an allocation must fail, unless optional is set.
+inline AllocSweepResult failEachAllocation(const AllocFailures &how,
+                                           const std::function<bool(uint64_t)> &run) {
+  AllocSweepResult result;
+  uint64_t n = 1;
+  for (; n <= how.bound; ++n) {
+    SCOPED_TRACE("failing allocation " + std::to_string(n) +
+                 (how.sticky ? " and every later one" : ""));
+    const int64_t live = liveOf(how.op);
+    ZEDTest_Fail(how.op, n, 0, how.sticky ? 1 : 0);
+    const bool ok = run(n);
+    const uint64_t made = ZEDTest_Calls(how.op);
+    ZEDTest_Reset();
+    EXPECT_EQ(live, liveOf(how.op)) << "blocks leaked";
+    if (made < n) {
+      EXPECT_TRUE(ok) << "fails although no allocation failed";
+      result.allocs = made;
+      break;
+    }
+    if (!ok)
+      ++result.failedRuns;
+    else
+      EXPECT_TRUE(how.optional) << "succeeded although an allocation failed";
+  }
+  EXPECT_LE(n, how.bound) << "still failing after " << how.bound << " allocations";
+  return result;
+}
 
 // UCS-2 view of a u"" literal.
 inline const GTUChar *W(const char16_t *s) { return reinterpret_cast<const GTUChar *>(s); }

@@ -24,6 +24,7 @@ extern "C" {
 #define ZED_OK 0
 #define ZED_ERR_ACCESS (-5991)    /* permission denied */
 #define ZED_ERR_NOT_FOUND (-5993) /* no such file */
+#define ZED_ERR_NOT_FILE (-5994)  /* the path names no regular file */
 #define ZED_ERR_EOF (-5995)       /* nothing left to read */
 #define ZED_ERR_IO (-5997)        /* any other operating-system failure */
 #define ZED_ERR_BAD_ARG (-5998)   /* null handle, path or count */
@@ -54,6 +55,11 @@ ZED_API void *ZED_calloc(ZED_MemTag tag, size_t size);
 /* Releases a block of ZED_malloc or ZED_calloc; null is ignored. */
 ZED_API void ZED_free(void *block);
 
+/* Untagged blocks of the process heap (malloc and free), for scratch that
+ * needs no start-up. A size of 0 gives a block of 1 byte. */
+ZED_API void *ZED_HeapAlloc(size_t size);
+ZED_API void ZED_HeapFree(void *block);
+
 /* Long-term mutexes (not recursive). spinCount is accepted and unused. */
 ZED_API int32_t ZED_LMutexCreate(ZED_LMutex *mutex, int32_t spinCount);
 ZED_API int32_t ZED_LMutexDestroy(ZED_LMutex *mutex);
@@ -64,7 +70,9 @@ ZED_API int32_t ZED_LMutexRelease(ZED_LMutex mutex);
 ZED_API int32_t ZED_EnterSpinLock(ZED_SpinLock *lock);
 ZED_API int32_t ZED_LeaveSpinLock(ZED_SpinLock *lock);
 
-/* Files. Open takes ZED_FILE_READ and two reserved zeros. Read copies up to
+/* Files. Open takes ZED_FILE_READ and two reserved zeros; it never blocks
+ * and opens regular files only: a directory, FIFO, socket or device gives
+ * ZED_ERR_NOT_FILE. Read copies up to
  * *count bytes from *position into buffer, sets *count to the bytes
  * delivered and advances *position; fewer bytes than asked only at the end
  * of the file; ZED_ERR_EOF when nothing is left. Reads are served from a
