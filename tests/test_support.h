@@ -3,6 +3,8 @@
 #define GLOT_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -181,6 +183,27 @@ class TempFile {
  private:
   std::string path_;
 };
+
+// Runs call in a child process that SIGALRM ends after `seconds`, so that
+// a call that blocks fails the test instead of hanging it. Result: true
+// with *rc set when the child returned in time.
+inline bool callWithin(unsigned seconds, const std::function<int32_t()> &call, int32_t *rc) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    alarm(seconds);
+    int32_t r = call();
+    _exit(write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r) ? 0 : 1);
+  }
+  close(fds[1]);
+  bool answered = child > 0 && read(fds[0], rc, sizeof *rc) == static_cast<ssize_t>(sizeof *rc);
+  close(fds[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return answered && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 inline std::string dataPath(const std::string &name) {
   return std::string(GLOT_TEST_DATA) + "/" + name;
