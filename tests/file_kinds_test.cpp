@@ -26,18 +26,22 @@ class SpecialFiles {
  public:
   SpecialFiles() {
     char tmpl[] = "/tmp/glot_kinds_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) abort();
+    if (mkdtemp(tmpl) == nullptr) {
+      ADD_FAILURE() << "set-up: no temporary directory: " << strerror(errno);
+      return;
+    }
     dir_ = tmpl;
-    if (mkfifo(fifo().c_str(), 0600) != 0) abort();
-    if (mkdir(subdir().c_str(), 0700) != 0) abort();
+    EXPECT_EQ(0, mkfifo(fifo().c_str(), 0600)) << "set-up: " << strerror(errno);
+    EXPECT_EQ(0, mkdir(subdir().c_str(), 0700)) << "set-up: " << strerror(errno);
     sock_ = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     strncpy(addr.sun_path, socketPath().c_str(), sizeof addr.sun_path - 1);
-    if (sock_ < 0 || bind(sock_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) abort();
+    EXPECT_TRUE(sock_ >= 0 && bind(sock_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+        << "set-up: no socket: " << strerror(errno);
   }
   ~SpecialFiles() {
-    close(sock_);
+    if (sock_ >= 0) close(sock_);
     unlink(socketPath().c_str());
     unlink(fifo().c_str());
     rmdir(subdir().c_str());

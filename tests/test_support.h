@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -163,17 +164,26 @@ inline std::string Utf8(const std::u16string &s) {
 
 inline std::string Utf8(const GTUChar *s) { return Utf8(U16(s)); }
 
-// A file with the given bytes, removed on scope exit.
+// A file with the given bytes, removed on scope exit. When it cannot be
+// made (no descriptor left, a full disk) the test fails with the reason
+// and the path names no file, so a load of it fails instead of crashing.
 class TempFile {
  public:
   explicit TempFile(const std::string &bytes, const char *suffix = ".xlf") {
     char tmpl[] = "/tmp/glot_test_XXXXXX";
     int fd = mkstemp(tmpl);
-    if (fd < 0) abort();
+    if (fd < 0) {
+      ADD_FAILURE() << "set-up: no temporary file: " << strerror(errno);
+      path_ = "/nonexistent/glot_test";
+      return;
+    }
     path_ = std::string(tmpl) + suffix;
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) abort();
+    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     close(fd);
-    if (rename(tmpl, path_.c_str()) != 0) abort();
+    if (!written || rename(tmpl, path_.c_str()) != 0) {
+      ADD_FAILURE() << "set-up: cannot write " << path_ << ": " << strerror(errno);
+      unlink(tmpl);
+    }
   }
   ~TempFile() { unlink(path_.c_str()); }
   TempFile(const TempFile &) = delete;
