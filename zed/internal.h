@@ -8,6 +8,16 @@
 #include "zed.h"
 #include "zed_testctl.h"
 
+// The model of the hot thread-local (the shard cache that every ZED_malloc
+// and ZED_free reads once): the default (dynamic) model, so that a late
+// dlopen of the layer never needs static TLS; ZED_TLS_INITIAL_EXEC selects
+// initial-exec, for the benchmark that measures the difference.
+#ifdef ZED_TLS_INITIAL_EXEC
+#define ZED_HOT_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define ZED_HOT_TLS
+#endif
+
 // Objects the test build counts.
 enum class Counted { tags, mutexes, files, heapBlocks };
 

@@ -55,9 +55,9 @@ ZED_MemTagRec *freeTags = nullptr;  // under tagListMutex
 int64_t tagRecords = 0;             // under tagListMutex
 std::atomic<int64_t> shardCount{0};
 
-// This thread's shards, most recently used first. Plain data in static
-// TLS, so the hot path is a couple of loads; the releaser below gives the
-// shards up when the thread ends.
+// This thread's shards, most recently used first. Plain constant-
+// initialised data, so reaching it needs no guard; the releaser below
+// gives the shards up when the thread ends.
 struct ShardCache {
   static constexpr int kSlots = 4;
   ZED_MemTagRec *tag[kSlots];
@@ -66,7 +66,7 @@ struct ShardCache {
   bool gone;  // the thread is ending: count in the tag itself
 };
 
-__attribute__((tls_model("initial-exec"))) thread_local ShardCache shardCache = {};
+ZED_HOT_TLS thread_local ShardCache shardCache = {};
 
 void releaseShards() {
   for (Shard *&s : shardCache.shard) {
