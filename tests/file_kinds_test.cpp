@@ -100,7 +100,8 @@ TEST_F(FileKinds, TheCheckReportsTheCodeWithoutAPlace) {
     ASSERT_TRUE(callWithin(kSeconds, [&] {
       GTCheckReport report;
       int32_t r = GTCheckMessageFile(path.c_str(), false, &report);
-      bool consistent = report.code == r && report.line == 0 && report.reason[0] != 0;
+      bool consistent = report.code == r && report.line == 0 &&
+                        strcmp(report.reason, "the path names no regular file") == 0;
       return consistent ? r : GT_SUCCESS;
     }, &rc)) << "the check blocked or crashed";
     EXPECT_EQ(ZED_ERR_NOT_FILE, rc);
