@@ -45,7 +45,9 @@ ZED_API int32_t ZED_Cleanup(ZED_Handle handle);
 /* Memory tags: every block allocated under a tag is counted in it. */
 ZED_API int32_t ZED_AllocMemTag(ZED_Handle handle, ZED_MemTag *tag);
 /* Sets *tag to 0. A tag that still has live blocks stays valid for their
- * ZED_free calls; it is never reused. */
+ * ZED_free calls and is never reused; a tag whose blocks are all back is
+ * reused by a later ZED_AllocMemTag, so allocating and freeing tags costs
+ * no memory over time. */
 ZED_API int32_t ZED_FreeMemTag(ZED_MemTag *tag);
 /* A block of at least size bytes, aligned for any type, or null. */
 ZED_API void *ZED_malloc(ZED_MemTag tag, size_t size);
@@ -72,11 +74,11 @@ ZED_API int32_t ZED_LeaveSpinLock(ZED_SpinLock *lock);
 
 /* Files. Open takes ZED_FILE_READ and two reserved zeros; it never blocks
  * and opens regular files only: a directory, FIFO, socket or device gives
- * ZED_ERR_NOT_FILE. Read copies up to
- * *count bytes from *position into buffer, sets *count to the bytes
- * delivered and advances *position; fewer bytes than asked only at the end
- * of the file; ZED_ERR_EOF when nothing is left. Reads are served from a
- * read-ahead block, so small sequential reads cost few system calls. */
+ * ZED_ERR_NOT_FILE. Read copies up to *count bytes from *position into
+ * buffer, sets *count to the bytes delivered and advances *position; fewer
+ * bytes than asked only at the end of the file; ZED_ERR_EOF when nothing is
+ * left. Reads are served from a read-ahead block, so small sequential
+ * reads cost few system calls. */
 ZED_API int32_t ZED_FileOpen(const char *path, int32_t mode, int32_t reserved1,
                              int32_t reserved2, ZED_File *file);
 ZED_API int32_t ZED_FileRead(ZED_File file, uint64_t *position, void *buffer,
