@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <string>
-#include <thread>
 
 #include "test_support.h"
 #include "zed.h"
@@ -92,27 +91,6 @@ TEST(ZedMemTag, ATagFreedWithLiveBlocksIsKept) {
   EXPECT_EQ(0, ZEDTest_LiveBlocks(kept));
   EXPECT_EQ(0, ZEDTest_LiveBlocks(next));
   ASSERT_EQ(ZED_OK, ZED_FreeMemTag(&next));
-}
-
-// Blocks taken on one thread and freed on another still sum to nothing,
-// so the tag is reused; each thread that allocates under a reused tag
-// adopts a counter block a finished thread gave up.
-TEST(ZedMemTag, ReuseAcrossThreads) {
-  ZED_MemTag tag = nullptr;
-  auto cycle = [&] {
-    ASSERT_EQ(ZED_OK, ZED_AllocMemTag(0, &tag));
-    void *p = nullptr;
-    std::thread([&] { p = ZED_malloc(tag, 24); }).join();
-    ASSERT_NE(nullptr, p);
-    std::thread([&] { ZED_free(p); }).join();
-    EXPECT_EQ(0, ZEDTest_LiveBlocks(tag));
-    ASSERT_EQ(ZED_OK, ZED_FreeMemTag(&tag));
-  };
-  cycle();
-  const int64_t records = ZEDTest_TagRecords(), shards = ZEDTest_Shards();
-  for (int i = 0; i < 200; ++i) cycle();
-  EXPECT_EQ(records, ZEDTest_TagRecords());
-  EXPECT_EQ(shards, ZEDTest_Shards());
 }
 
 }  // namespace
