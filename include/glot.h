@@ -201,7 +201,11 @@ typedef struct MessageTable {
  *    GT_ERR_BAD_MSG_FILE whenever its texts, numbers or structure no
  *    longer match what the first read measured.
  *  - An XML parser that runs out of memory gives GT_ERR_NO_MEMORY (the
- *    file is not called broken); so do the check and the version probe. */
+ *    file is not called broken); so do the check and the version probe.
+ *  - A path that names no regular file (a directory, a FIFO, a socket or
+ *    a device) is refused at once, never waiting for a writer, with the
+ *    platform's code -5994 (ZED_ERR_NOT_FILE), returned unchanged like its
+ *    other file failures; so do the check and the version probe. */
 GT_API int32_t GTLoadMessages(const char *path, MessageTable **table);
 GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table);
 /* The "product-version" of the file's first "file" element, read without
@@ -484,7 +488,7 @@ GT_API int32_t GTCheckMessageFileVisit(const char *path, bool raw,
  *  - replace a compiled file by renaming a new one over it: a file
  *    truncated while a process has it mapped faults that process.
  * Any path that is not a regular file (a FIFO, a device, a directory) is
- * refused with GT_ERR_BAD_MSG_FILE by all of these, without blocking. */
+ * refused by all of these as for XLIFF, without blocking (-5994). */
 GT_API int32_t GTCompileMessages(const char *path, bool raw, void *out,
                                  size_t *size);
 

@@ -23,7 +23,6 @@
 
 #include "core/glot_internal.h"
 #include "catalog/msgtable.h"
-#include "core/scratch.h"
 #include "charset/strconv.h"
 #include "test_support.h"
 
@@ -103,20 +102,15 @@ class Summary : public ::testing::Environment {
 #define GLOT_SWEEP_PROCESS_HEAP 1
 #endif
 
+// The fault point is the platform layer's ZEDTEST_PROCESS_HEAP, armed
+// like every other; only the test thread's calls inside a ProcessHeapCall
+// are counted.
 namespace processHeap {
-std::atomic<bool> armed{false};
-std::atomic<uint64_t> calls{0};
-uint64_t failAt = 0;
-bool sticky = false;
-thread_local bool inCall = false;  // only the test thread's calls count
+thread_local bool inCall = false;
 
 #if GLOT_SWEEP_PROCESS_HEAP
 // True when this allocation is to fail.
-bool fails() {
-  if (!inCall || !armed.load(std::memory_order_relaxed)) return false;
-  uint64_t n = calls.fetch_add(1, std::memory_order_relaxed) + 1;
-  return n == failAt || (sticky && n > failAt);
-}
+bool fails() { return inCall && ZEDTest_Check(ZEDTEST_PROCESS_HEAP) != 0; }
 #endif
 }  // namespace processHeap
 
@@ -166,30 +160,15 @@ class ProcessHeapCall {
   ProcessHeapCall &operator=(const ProcessHeapCall &) = delete;
 };
 
-void arm(Heap heap, uint64_t n, bool sticky) {
-  if (heap == Heap::tag) {
-    ZEDTest_Fail(ZEDTEST_MALLOC, n, 0, sticky ? 1 : 0);
-  } else if (heap == Heap::scratch) {
-    scratchFailNth(n, sticky);
-  } else {
-    processHeap::calls = 0;
-    processHeap::failAt = n;
-    processHeap::sticky = sticky;
-    processHeap::armed = true;
-  }
+ZEDTest_Op opOf(Heap heap) {
+  if (heap == Heap::tag) return ZEDTEST_MALLOC;
+  if (heap == Heap::scratch) return ZEDTEST_HEAP_ALLOC;
+  return ZEDTEST_PROCESS_HEAP;
 }
 
-uint64_t calls(Heap heap) {
-  if (heap == Heap::tag) return ZEDTest_Calls(ZEDTEST_MALLOC);
-  if (heap == Heap::scratch) return scratchCalls();
-  return processHeap::calls;
-}
-
-void disarm() {
-  ZEDTest_Reset();
-  scratchDisarm();
-  processHeap::armed = false;
-}
+void arm(Heap heap, uint64_t n, bool sticky) { ZEDTest_Fail(opOf(heap), n, 0, sticky ? 1 : 0); }
+uint64_t calls(Heap heap) { return ZEDTest_Calls(opOf(heap)); }
+void disarm() { ZEDTest_Reset(); }
 
 uint64_t boundOf(Heap heap) { return heap == Heap::process ? kProcessBound : kBound; }
 
@@ -213,34 +192,23 @@ uint64_t countAllocations(const Op &op) {
 // of the C library do without). Returns the allocations of a run.
 uint64_t sweep(const Op &op, bool sticky) {
   const uint64_t allocs = countAllocations(op);
-  const bool optional = op.heap == Heap::process;
   if (allocs >= boundOf(op.heap)) {
     ADD_FAILURE() << allocs << " allocations: more than the sweep allows";
     return allocs;
   }
-  for (uint64_t n = 1; n <= allocs + 1; ++n) {
-    SCOPED_TRACE("failing allocation " + std::to_string(n) + (sticky ? " and every later one" : ""));
+  AllocFailures how{opOf(op.heap), allocs + 1, sticky, op.heap == Heap::process};
+  AllocSweepResult r = failEachAllocation(how, [&](uint64_t n) {
     const int64_t tagBlocks = ZEDTest_LiveBlocks(glbResHandle);
+    const int64_t scratchBlocks = ZEDTest_LiveHeapBlocks();
     const int32_t tables = msgTableList->TableCount();
-    arm(op.heap, n, sticky);
     Outcome outcome = op.run(n, allocs);
-    const uint64_t made = calls(op.heap);
-    const int64_t scratchLeft = scratchLive();
-    disarm();
     EXPECT_EQ(tagBlocks, ZEDTest_LiveBlocks(glbResHandle)) << "tag blocks leaked";
-    EXPECT_EQ(0, scratchLeft) << "scratch blocks leaked";
+    EXPECT_EQ(scratchBlocks, ZEDTest_LiveHeapBlocks()) << "scratch blocks leaked";
     EXPECT_EQ(tables, msgTableList->TableCount()) << "a table stayed registered";
-    if (n > allocs) {
-      EXPECT_EQ(Outcome::succeeded, outcome) << "fails although no allocation failed";
-      EXPECT_EQ(allocs, made);
-      break;
-    }
-    EXPECT_GE(made, n) << "the run made fewer allocations than one without failures";
-    if (outcome == Outcome::succeeded)
-      EXPECT_TRUE(optional) << "succeeded although an allocation failed";
-    else
-      ++figures.points;
-  }
+    return outcome == Outcome::succeeded;
+  });
+  EXPECT_EQ(allocs, r.allocs) << "a run made fewer allocations than one without failures";
+  figures.points += r.failedRuns;
   return allocs;
 }
 

@@ -418,12 +418,12 @@ TEST_F(Compiled, NonRegularFilesAreRefusedWithoutBlocking) {
   for (const std::string &path : {fifo, std::string(dir), std::string("/dev/null")}) {
     SCOPED_TRACE(path);
     MessageTable *t = reinterpret_cast<MessageTable *>(16);
-    EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTLoadMessages(path.c_str(), &t));
+    EXPECT_EQ(ZED_ERR_NOT_FILE, GTLoadMessages(path.c_str(), &t));
     EXPECT_EQ(reinterpret_cast<MessageTable *>(16), t);
     char v[GT_MSG_VERSION_MAX];
-    EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTGetMsgFileVer(path.c_str(), v));
+    EXPECT_EQ(ZED_ERR_NOT_FILE, GTGetMsgFileVer(path.c_str(), v));
     GTCheckReport report;
-    EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCheckMessageFile(path.c_str(), true, &report));
+    EXPECT_EQ(ZED_ERR_NOT_FILE, GTCheckMessageFile(path.c_str(), true, &report));
     EXPECT_STREQ("the path names no regular file", report.reason);
   }
   unlink(fifo.c_str());

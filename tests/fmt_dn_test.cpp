@@ -278,18 +278,7 @@ TEST(FormatEID, MissingValueIsABadArgument) {
 
 // ---------------------------------------------------------------------- E
 
-class FormatError : public ::testing::Test {
- protected:
-  void SetUp() override {
-    baseline = liveBlocks();
-    ASSERT_EQ(GT_SUCCESS, lib.rc);
-  }
-  void TearDown() override { EXPECT_EQ(baseline, liveBlocks()); }
-
-  int64_t baseline = 0;
-  FaultReset faults;
-  Library lib;
-};
+using FormatError = StartedLibrary;
 
 TEST_F(FormatError, CopiesTheTextUnchanged) {
   struct Case {
@@ -352,21 +341,20 @@ TEST_F(FormatError, ReportsUnitsNotBytesWhenTheRoomIsShort) {
 
 TEST_F(FormatError, FailsCleanlyWhenItsScratchCannotBeAllocated) {
   const char text[] = "disk full";
-  uint64_t n = 0;
-  for (; n < 10; ++n) {
-    ZEDTest_Fail(ZEDTEST_MALLOC, n + 1, 0, 1);  // the first n succeed
+  AllocFailures everyFromNth{ZEDTEST_MALLOC, 10, true};
+  AllocSweepResult r = failEachAllocation(everyFromNth, [&](uint64_t) {
     Outcome o = call(formatError, "E", FL_TAGS, text, 100);
-    ZEDTest_Reset();
-    EXPECT_EQ(baseline, liveBlocks());
+    EXPECT_EQ(started, liveBlocks());
     if (o.rc == GT_SUCCESS) {
       EXPECT_EQ(u"<error>disk full</error>", o.text);
-      break;
+      return true;
     }
     EXPECT_EQ(GT_ERR_NO_MEMORY, o.rc);
     EXPECT_EQ(strlen(text), o.remaining);
     EXPECT_TRUE(o.untouched);
-  }
-  EXPECT_EQ(1u, n);  // one scratch block per call
+    return false;
+  });
+  EXPECT_EQ(1u, r.allocs);  // one scratch block per call
 }
 
 TEST(FormatErrorStopped, NeedsAStartedLibrary) {

@@ -12,6 +12,9 @@ using fmt_call::Outcome;
 using gtest_support::FaultReset;
 using gtest_support::Library;
 using gtest_support::liveBlocks;
+using gtest_support::AllocFailures;
+using gtest_support::AllocSweepResult;
+using gtest_support::failEachAllocation;
 
 namespace {
 
@@ -366,21 +369,19 @@ TEST_F(FormatUTF8Str, AllocationFailureAtEveryPoint) {
   ASSERT_EQ(GT_SUCCESS, lib.rc);
   FaultReset reset;
   int64_t before = liveBlocks();
-  uint64_t n = 1;
-  for (; n < 10; ++n) {
-    SCOPED_TRACE(n);
-    ZEDTest_Fail(ZEDTEST_MALLOC, n, 0, 0);
+  AllocSweepResult r = failEachAllocation({ZEDTEST_MALLOC, 10}, [&](uint64_t) {
     Outcome o = callS("h\xC3\xA9llo", 8, -1, 0, 64);
     EXPECT_EQ(before, liveBlocks());
     if (o.rc == GT_SUCCESS) {
       EXPECT_EQ(u"   h\u00E9llo", o.text);
-      break;
+      return true;
     }
     EXPECT_EQ(GT_ERR_NO_MEMORY, o.rc);
     EXPECT_EQ(64u, o.remaining);
     EXPECT_TRUE(o.untouched);
-  }
-  EXPECT_EQ(2u, n);
+    return false;
+  });
+  EXPECT_EQ(1u, r.allocs);
   ZEDTest_Fail(ZEDTEST_MALLOC, 0, 0, 0);
   callS("hello", -1, -1, 0);
   EXPECT_EQ(1u, ZEDTest_Calls(ZEDTEST_MALLOC));

@@ -35,56 +35,38 @@ std::string positions(int n) {
   return f;
 }
 
-class FormatAlloc : public ::testing::Test {
+class FormatAlloc : public StartedLibrary {
  protected:
-  void SetUp() override {
-    baseline = liveBlocks();
-    ASSERT_EQ(GT_SUCCESS, GTInit());
-    started = liveBlocks();
-  }
-  void TearDown() override {
-    ZEDTest_Reset();
-    GTClean();
-    EXPECT_EQ(baseline, liveBlocks());
-  }
-
   // Fails allocation 1, 2, ... of the call until it succeeds. The first
   // `driverAllocs` are the driver's: their failure must leave out and
   // length alone. Later ones belong to formatters, whose failure empties
   // the output. Returns the number of allocations of a successful call.
   uint64_t sweep(const Call &call, uint64_t driverAllocs, const std::u16string &want) {
-    for (uint64_t n = 1; n <= kBound; ++n) {
-      SCOPED_TRACE(n);
-      std::vector<GTUChar> out(kCapacity, kFill);
-      size_t length = kCapacity;
-      ZEDTest_Fail(ZEDTEST_MALLOC, n, 0, 0);
-      int32_t rc = call(&length, out.data());
-      uint64_t made = ZEDTest_Calls(ZEDTEST_MALLOC);
-      ZEDTest_Reset();
-      EXPECT_EQ(started, liveBlocks()) << "leaked after failing allocation " << n;
-      if (rc == GT_SUCCESS) {
-        EXPECT_LT(made, n) << "succeeded although an allocation failed";
-        EXPECT_EQ(want, U16(out.data()));
-        EXPECT_EQ(want.size(), length);
-        return made;
-      }
-      EXPECT_EQ(GT_ERR_NO_MEMORY, rc);
-      if (n <= driverAllocs) {
-        EXPECT_EQ(kCapacity, length);
-        bool untouched = true;
-        for (GTUChar u : out) untouched &= u == kFill;
-        EXPECT_TRUE(untouched);
-      } else {
-        EXPECT_EQ(0u, length);
-        EXPECT_EQ(0, out[0]);
-      }
-    }
-    ADD_FAILURE() << "never succeeded within " << kBound << " allocations";
-    return 0;
+    AllocFailures how{ZEDTEST_MALLOC, kBound};
+    return failEachAllocation(how, [&](uint64_t n) {
+             std::vector<GTUChar> out(kCapacity, kFill);
+             size_t length = kCapacity;
+             int32_t rc = call(&length, out.data());
+             EXPECT_EQ(started, liveBlocks()) << "leaked after failing allocation " << n;
+             if (rc == GT_SUCCESS) {
+               EXPECT_EQ(want, U16(out.data()));
+               EXPECT_EQ(want.size(), length);
+               return true;
+             }
+             EXPECT_EQ(GT_ERR_NO_MEMORY, rc);
+             if (n <= driverAllocs) {
+               EXPECT_EQ(kCapacity, length);
+               bool untouched = true;
+               for (GTUChar u : out) untouched &= u == kFill;
+               EXPECT_TRUE(untouched);
+             } else {
+               EXPECT_EQ(0u, length);
+               EXPECT_EQ(0, out[0]);
+             }
+             return false;
+           })
+        .allocs;
   }
-
-  int64_t baseline = 0;
-  int64_t started = 0;
 };
 
 TEST_F(FormatAlloc, VariadicCalls) {

@@ -26,14 +26,7 @@ std::u16string format(formTable *table, const char *f, const char *s, int n) {
   return rc == GT_SUCCESS ? U16(out) : u"(failed)";
 }
 
-class FormatThreads : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(GT_SUCCESS, GTInit()); }
-  void TearDown() override {
-    GTRegisterEncoder(nullptr);
-    GTClean();
-  }
-};
+using FormatThreads = StartedLibrary;
 
 TEST_F(FormatThreads, SharedTableWhileTheEncoderChanges) {
   formTable *shared = nullptr;

@@ -90,19 +90,7 @@ int32_t viaVFormatStringWithPassThru(formTable *table, void *context, size_t *le
   return rc;
 }
 
-class Format : public ::testing::Test {
- protected:
-  void SetUp() override {
-    baseline = liveBlocks();
-    ASSERT_EQ(GT_SUCCESS, GTInit());
-  }
-  void TearDown() override {
-    GTRegisterEncoder(nullptr);
-    GTClean();
-    EXPECT_EQ(baseline, liveBlocks()) << "every call frees what it took";
-  }
-  int64_t baseline = 0;
-};
+using Format = StartedLibrary;
 
 TEST_F(Format, ArgumentStorageByTypeAndFlags) {
   using Rec = probe::Recorder;

@@ -15,19 +15,7 @@ using namespace gtest_support;
 
 namespace {
 
-class FormTable : public ::testing::Test {
- protected:
-  void SetUp() override {
-    baseline = liveBlocks();
-    ASSERT_EQ(GT_SUCCESS, GTInit());
-  }
-  void TearDown() override {
-    GTRegisterEncoder(nullptr);
-    GTClean();
-    EXPECT_EQ(baseline, liveBlocks());
-  }
-  int64_t baseline = 0;
-};
+using FormTable = StartedLibrary;
 
 // checkSyntax on a UTF-8 literal; the array is freed on scope exit.
 struct Checked {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "glot.h"
@@ -15,7 +16,7 @@
 namespace {
 
 struct Child {
-  int status;
+  int status = -1;  // not an exit status: the child never ran
   std::string out, err;
 };
 
@@ -32,11 +33,18 @@ std::string drain(int fd) {
 // after the other after the child ends cannot block.
 Child runChild(void (*body)()) {
   int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) abort();
+  if (pipe(out) != 0 || pipe(err) != 0) {
+    ADD_FAILURE() << "set-up: no pipes for the child: " << strerror(errno);
+    return Child{};
+  }
   fflush(stdout);
   fflush(stderr);
   pid_t pid = fork();
-  if (pid < 0) abort();
+  if (pid < 0) {
+    ADD_FAILURE() << "set-up: no child process: " << strerror(errno);
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+    return Child{};
+  }
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);

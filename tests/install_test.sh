@@ -33,6 +33,8 @@ for f in libglot.so libglot.so.1 libglot.so.1.0.0 libzed.so.1 cmake/glot/glotCon
 done
 [ -L "$libdir/libglot.so" ] && [ -L "$libdir/libglot.so.1" ] || fail "the SONAME links are missing"
 if find "$prefix" -name zed_testctl.h | grep -q .; then fail "zed_testctl.h is installed"; fi
+[ ! -e "$libdir/libzed.so" ] || fail "libzed.so is installed: nothing but libglot may link the platform layer"
+if find "$prefix" -name '*.a' | grep -q .; then fail "a static archive is installed"; fi
 if find "$prefix" -name 'zed.h' | grep -q .; then fail "zed.h is installed"; fi
 if find "$prefix" -name '*internal*' | grep -q .; then fail "an internal archive is installed"; fi
 
@@ -49,9 +51,23 @@ expect() {  # program output-file: the example programs' known lines
     grep -q "&lt;draft&gt;" "$tmp/out" || { cat "$tmp/out" >&2; fail "$1 printed the wrong text"; }
 }
 
-# 1. pkg-config
+# Consumers link libglot alone: the program needs libglot.so.1 and never
+# libzed.so.1 itself.
+needs_only_glot() {
+  needed=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  echo "$needed" | grep -qx 'libglot.so.1' || fail "$1 does not need libglot.so.1"
+  if echo "$needed" | grep -q 'libzed'; then fail "$1 links the platform layer: $needed"; fi
+}
+
+# 1. pkg-config: no -lzed, and only shared libraries, so --static gives
+# the same flags (it is not supported; README says so).
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 [ "$(pkg-config --modversion glot)" = "1.0.0" ] || fail "pkg-config does not report 1.0.0"
+case " $(pkg-config --libs --static glot) " in
+  *zed*) fail "pkg-config names libzed: $(pkg-config --libs --static glot)" ;;
+esac
+[ "$(pkg-config --libs --static glot)" = "$(pkg-config --libs glot)" ] ||
+  fail "pkg-config --static lists libraries that are not installed as archives"
 # shellcheck disable=SC2046
 "$cc" -std=c99 $(pkg-config --cflags glot) -o "$tmp/walk_pc" "$src/examples/walkthrough.c" \
   $(pkg-config --libs glot) || fail "building walkthrough.c through pkg-config failed"
@@ -62,16 +78,24 @@ export PKG_CONFIG_PATH="$libdir/pkgconfig"
 "$cxx" -std=c++17 -Wall -Wextra -Werror -pedantic $(pkg-config --cflags glot) -o "$tmp/orders_pc" \
   "$src/examples/orders.cpp" $(pkg-config --libs glot) ||
   fail "building orders.cpp (glot.hpp) through pkg-config failed"
+needs_only_glot "$tmp/walk_pc"
+needs_only_glot "$tmp/markup_pc"
+needs_only_glot "$tmp/orders_pc"
 LD_LIBRARY_PATH=$libdir expect "$tmp/walk_pc" "$catalog"
 LD_LIBRARY_PATH=$libdir expect "$tmp/markup_pc" "$catalog"
 unset PKG_CONFIG_PATH
 
-# 2. find_package(glot)
+# 2. find_package(glot): glot::glot passes no platform layer on.
+if grep 'INTERFACE_LINK_LIBRARIES' "$libdir/cmake/glot/glotTargets.cmake" | grep -q zed; then
+  fail "glot::glot links consumers to libzed"
+fi
 cmake -S "$src/examples" -B "$tmp/fp" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" > "$tmp/fp.log" 2>&1 ||
   { cat "$tmp/fp.log" >&2; fail "configuring examples/ with find_package failed"; }
 cmake --build "$tmp/fp" > "$tmp/fp-build.log" 2>&1 ||
   { cat "$tmp/fp-build.log" >&2; fail "building examples/ with find_package failed"; }
+needs_only_glot "$tmp/fp/example_walkthrough"
+needs_only_glot "$tmp/fp/example_markup"
 expect "$tmp/fp/example_walkthrough" "$catalog"
 expect "$tmp/fp/example_markup" "$catalog"
 # The C++ interface: the broken German message falls back to English.

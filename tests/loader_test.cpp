@@ -530,25 +530,22 @@ TEST_F(Loader, OpenFailuresAreTranslatedOrPassedOn) {
 
 TEST_F(Loader, EveryAllocationFailureIsCleanAndReported) {
   for (bool raw : {false, true}) {
-    uint64_t n = 1;
-    for (; n < 20; ++n) {
-      SCOPED_TRACE(n);
+    AllocSweepResult r = failEachAllocation({ZEDTEST_MALLOC, 20}, [&](uint64_t) {
       int64_t before = liveBlocks();
-      ZEDTest_Fail(ZEDTEST_MALLOC, n, 0, 0);
       MessageTable *t = kUntouched;
       int32_t rc = raw ? GTLoadRawMessages(dataPath("ok_basic.xlf").c_str(), &t)
                        : GTLoadMessages(dataPath("ok_basic.xlf").c_str(), &t);
-      ZEDTest_Reset();
       if (rc == GT_SUCCESS) {
         EXPECT_EQ("Hello, world", msg(t, 1));
         EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
-        break;
+        return true;
       }
       EXPECT_EQ(GT_ERR_NO_MEMORY, rc);
       EXPECT_EQ(nullptr, t);
       expectNothingLeft(before, 0);
-    }
-    EXPECT_EQ(6u, n) << "table, block, two strings and the registry node";
+      return false;
+    });
+    EXPECT_EQ(5u, r.allocs) << "table, block, two strings and the registry node";
   }
 }
 

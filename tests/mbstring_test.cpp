@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "core/scratch.h"
 #include "test_support.h"
 
 using namespace gtest_support;
@@ -242,21 +241,9 @@ TEST(MultibyteStrncpy, CopiesLeadingUnits) {
 // normal result and checks its failure form itself otherwise.
 void failEachAllocation(const char *what, uint64_t allocs, const std::function<bool()> &op) {
   SCOPED_TRACE(what);
-  uint64_t n = 1;
-  for (; n <= 16; ++n) {
-    scratchFailNth(n, false);
-    bool ok = op();
-    uint64_t calls = scratchCalls();
-    int64_t live = scratchLive();
-    scratchDisarm();
-    EXPECT_EQ(0, live) << "allocation " << n << " leaked scratch";
-    if (calls < n) {
-      EXPECT_TRUE(ok);
-      break;
-    }
-    EXPECT_FALSE(ok) << "allocation " << n << " failed unnoticed";
-  }
-  EXPECT_EQ(allocs + 1, n);
+  AllocSweepResult r = gtest_support::failEachAllocation({ZEDTEST_HEAP_ALLOC}, [&](uint64_t) { return op(); });
+  EXPECT_EQ(allocs, r.allocs);
+  EXPECT_EQ(allocs, r.failedRuns);
 }
 
 TEST(MultibyteAllocationFailure, EveryScratchInTurn) {

@@ -52,18 +52,7 @@ std::vector<MessageTable *> walk(const MsgTableList &list) {
   return out;
 }
 
-class Registry : public ::testing::Test {
- protected:
-  void SetUp() override {
-    baseline = liveBlocks();
-    ASSERT_EQ(GT_SUCCESS, GTInit());
-  }
-  void TearDown() override {
-    GTClean();
-    EXPECT_EQ(baseline, liveBlocks());
-  }
-  int64_t baseline = 0;
-};
+using Registry = StartedLibrary;
 
 TEST_F(Registry, RemoveNewestOldestMiddleAndOnly) {
   using V = std::vector<MessageTable *>;

@@ -84,8 +84,18 @@ struct Shared {
   std::string encodedBy[kEncoderCount];  // "%N[1]%s[2]%O[3]" per encoder
 };
 
-// One round's outputs, one line each.
+// One round's outputs, one line each. A call whose result the round needs
+// for its next steps (a table, a form-table copy) and that failed leaves a
+// line starting with kMissing, and the round goes on without it.
 using Transcript = std::vector<std::string>;
+const std::string kMissing = "missing: ";
+
+// The first kMissing line of a transcript, or "".
+std::string firstMissing(const Transcript &t) {
+  for (const std::string &line : t)
+    if (line.compare(0, kMissing.size(), kMissing) == 0) return line;
+  return "";
+}
 
 std::string utf8(const std::vector<GTUChar> &out, size_t n) {
   return Utf8(std::u16string(out.begin(), out.begin() + static_cast<ptrdiff_t>(n)));
@@ -126,7 +136,10 @@ void catalogs(Shared &s, int thread, Transcript *out) {
   fetchAll(s.sharedTable, 7, out);
   char version[GT_MSG_VERSION_MAX];
   out->push_back("version " + std::to_string(GTGetMsgFileVer(own, version)) + " " + version);
-  out->push_back(std::string(normal->language) + "/" + normal->country);
+  if (normal != nullptr)
+    out->push_back(std::string(normal->language) + "/" + normal->country);
+  else
+    out->push_back(kMissing + "the thread's catalog did not load");
 
   // Format the loaded messages with arguments.
   char *m = nullptr;
@@ -163,6 +176,10 @@ void formatting(Shared &s, int thread, int round, Transcript *out) {
   // A private copy with an encoder of its own, and the vector entry point.
   formTable *copy = nullptr;
   out->push_back("copy " + std::to_string(GTGetBuiltInFormTable(GT_FORMTABLE_COPY, &copy)));
+  if (copy == nullptr) {
+    out->push_back(kMissing + "no copy of the form table");
+    return;
+  }
   // The copy starts with the encoder registered at that moment, which any
   // thread may have set: its output must be that encoder's.
   int copied = encoderIndex(copy->encoder);
@@ -281,7 +298,11 @@ TEST(Soak, ThreadsDoEverythingAtOnce) {
     // The single-threaded result of each thread's work; rounds differ
     // only in the encoders they choose, which the outputs do not show.
     std::vector<Transcript> want;
-    for (int t = 0; t < kThreads; ++t) want.push_back(doRound(s, t, 0));
+    for (int t = 0; t < kThreads; ++t) {
+      want.push_back(doRound(s, t, 0));
+      ASSERT_EQ("", firstMissing(want.back()))
+          << "set-up: the single-threaded round of thread " << t << " failed";
+    }
 
     std::atomic<int> mismatches{0};
     std::mutex firstMutex;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "charsets_support.h"
-#include "core/scratch.h"
 #include "charset/strconv.h"
 #include "test_support.h"
 
@@ -405,22 +404,13 @@ TEST(SingleCharacter, LongMultibyteForms) {
 void failEachAllocation(const char *what, const std::function<bool()> &op,
                         const std::function<void()> &failedWell, uint64_t expectedAllocs) {
   SCOPED_TRACE(what);
-  uint64_t n = 1;
-  for (; n <= 16; ++n) {
-    scratchFailNth(n, false);
+  AllocSweepResult r = gtest_support::failEachAllocation({ZEDTEST_HEAP_ALLOC}, [&](uint64_t) {
     bool ok = op();
-    uint64_t calls = scratchCalls();
-    int64_t live = scratchLive();
-    scratchDisarm();
-    EXPECT_EQ(0, live) << "allocation " << n;
-    if (calls < n) {
-      EXPECT_TRUE(ok) << "no allocation failed, yet the operation failed";
-      break;
-    }
-    EXPECT_FALSE(ok) << "allocation " << n << " failed unnoticed";
-    failedWell();
-  }
-  EXPECT_EQ(expectedAllocs + 1, n);
+    if (!ok) failedWell();
+    return ok;
+  });
+  EXPECT_EQ(expectedAllocs, r.allocs);
+  EXPECT_EQ(expectedAllocs, r.failedRuns);
 }
 
 TEST(AllocationFailure, ChainedAndSingleCharacter) {

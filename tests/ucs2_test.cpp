@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "charsets_support.h"
-#include "core/scratch.h"
 #include "test_support.h"
 #include "charset/ucs2.h"
 
@@ -148,38 +147,25 @@ TEST(MultibyteIteration, FailuresGiveZeroAndKeepTheText) {
 // the shortened text) fails: it still gives the next character and leaves
 // the text.
 TEST(MultibyteIteration, AllocationFailures) {
-  uint64_t n = 1;
-  for (; n <= 8; ++n) {
-    scratchFailNth(n, false);
+  AllocFailures heap{ZEDTEST_HEAP_ALLOC, 8};
+  AllocSweepResult first = failEachAllocation(heap, [](uint64_t n) {
     int32_t c = GTFirstChar("shift_jis", "\x94\x4C" "a");
-    bool hit = scratchCalls() >= n;
-    EXPECT_EQ(0, scratchLive());
-    scratchDisarm();
-    if (!hit) {
-      EXPECT_EQ(0x944C, c);
-      break;
-    }
+    if (c == 0x944C) return true;
     EXPECT_EQ(0, c) << "allocation " << n;
-  }
-  EXPECT_EQ(4u, n) << "one scratch of its own and two of GTUCharToMBChar";
+    return false;
+  });
+  EXPECT_EQ(3u, first.allocs) << "one scratch of its own and two of GTUCharToMBChar";
 
-  for (n = 1; n <= 8; ++n) {
+  AllocSweepResult next = failEachAllocation(heap, [](uint64_t n) {
     char text[] = "\x94\x4C" "ab";
-    scratchFailNth(n, false);
     int32_t c = GTNextChar("shift_jis", text);
-    bool hit = scratchCalls() >= n;
-    EXPECT_EQ(0, scratchLive());
-    scratchDisarm();
-    if (!hit) {
-      EXPECT_EQ('a', c);
-      EXPECT_STREQ("ab", text);
-      break;
-    }
+    if (c == 'a' && strcmp(text, "ab") == 0) return true;
     SCOPED_TRACE(n);
     EXPECT_STREQ("\x94\x4C" "ab", text);
     EXPECT_EQ(n == 4 ? 'a' : 0, c);
-  }
-  EXPECT_EQ(5u, n);
+    return false;
+  });
+  EXPECT_EQ(4u, next.allocs);
 }
 
 // Sets LC_ALL for one scope; the character-type locale returns to C.

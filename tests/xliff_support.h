@@ -17,24 +17,7 @@
 
 namespace xliff_support {
 
-// A started library for one test, which must give back every block and
-// file it took.
-class StartedLibrary : public ::testing::Test {
- protected:
-  void SetUp() override {
-    blocks = gtest_support::liveBlocks();
-    files = ZEDTest_OpenFiles();
-    ASSERT_EQ(GT_SUCCESS, GTInit());
-  }
-  void TearDown() override {
-    ZEDTest_Reset();
-    EXPECT_EQ(files, ZEDTest_OpenFiles());
-    GTClean();
-    EXPECT_EQ(blocks, gtest_support::liveBlocks());
-  }
-  int64_t blocks = 0;
-  int64_t files = 0;
-};
+using gtest_support::StartedLibrary;
 
 inline std::string fileHead(const std::string &lang = "en") {
   return "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\">\n<file source-language=\"" + lang +

@@ -96,9 +96,9 @@ int32_t openImage(const char *path, MappedImage *img, CompiledVerdict *v) {
   if (path == nullptr) return kNotCompiled;
   FdGuard fd(openNonBlocking(path));
   struct stat st;
-  if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return kNotCompiled;
-  if (!S_ISREG(st.st_mode))
-    return (*v = fail(GT_ERR_BAD_MSG_FILE, "the path names no regular file")).code;
+  // Anything but a regular file goes on to the XLIFF reader, whose open
+  // through the platform layer refuses it without blocking.
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kNotCompiled;
   CompiledHeader h;
   ssize_t got;
   if (!readHead(fd.get(), &h, &got)) return kNotCompiled;

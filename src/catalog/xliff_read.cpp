@@ -217,6 +217,7 @@ int32_t openMsgFile(const char *path, FileGuard &file, CheckSink *sink) {
     case ZED_OK: return GT_SUCCESS;
     case ZED_ERR_NOT_FOUND: return noteAt(sink, nullptr, GT_ERR_FILE_NOT_FOUND, "the file does not exist");
     case ZED_ERR_ACCESS: return noteAt(sink, nullptr, GT_ERR_FILE_ACCESS, "the file may not be read");
+    case ZED_ERR_NOT_FILE: return noteAt(sink, nullptr, rc, "the path names no regular file");
     default: return noteAt(sink, nullptr, rc, "the file cannot be opened (platform code %d)", rc);
   }
 }

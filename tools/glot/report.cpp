@@ -19,6 +19,7 @@ constexpr Description descriptions[] = {
     GT_ERROR_LIST(CLI_DESCRIPTION_ROW_)
     {ZED_ERR_ACCESS, "ZED_ERR_ACCESS", "permission denied"},
     {ZED_ERR_NOT_FOUND, "ZED_ERR_NOT_FOUND", "no such file"},
+    {ZED_ERR_NOT_FILE, "ZED_ERR_NOT_FILE", "not a regular file"},
     {ZED_ERR_EOF, "ZED_ERR_EOF", "unexpected end of file"},
     {ZED_ERR_IO, "ZED_ERR_IO", "read error"},
     {ZED_ERR_BAD_ARG, "ZED_ERR_BAD_ARG", "bad argument to the platform layer"},

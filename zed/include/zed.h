@@ -24,6 +24,7 @@ extern "C" {
 #define ZED_OK 0
 #define ZED_ERR_ACCESS (-5991)    /* permission denied */
 #define ZED_ERR_NOT_FOUND (-5993) /* no such file */
+#define ZED_ERR_NOT_FILE (-5994)  /* the path names no regular file */
 #define ZED_ERR_EOF (-5995)       /* nothing left to read */
 #define ZED_ERR_IO (-5997)        /* any other operating-system failure */
 #define ZED_ERR_BAD_ARG (-5998)   /* null handle, path or count */
@@ -44,7 +45,9 @@ ZED_API int32_t ZED_Cleanup(ZED_Handle handle);
 /* Memory tags: every block allocated under a tag is counted in it. */
 ZED_API int32_t ZED_AllocMemTag(ZED_Handle handle, ZED_MemTag *tag);
 /* Sets *tag to 0. A tag that still has live blocks stays valid for their
- * ZED_free calls; it is never reused. */
+ * ZED_free calls and is never reused; a tag whose blocks are all back is
+ * reused by a later ZED_AllocMemTag, so allocating and freeing tags costs
+ * no memory over time. */
 ZED_API int32_t ZED_FreeMemTag(ZED_MemTag *tag);
 /* A block of at least size bytes, aligned for any type, or null. */
 ZED_API void *ZED_malloc(ZED_MemTag tag, size_t size);
@@ -53,6 +56,11 @@ ZED_API void *ZED_malloc(ZED_MemTag tag, size_t size);
 ZED_API void *ZED_calloc(ZED_MemTag tag, size_t size);
 /* Releases a block of ZED_malloc or ZED_calloc; null is ignored. */
 ZED_API void ZED_free(void *block);
+
+/* Untagged blocks of the process heap (malloc and free), for scratch that
+ * needs no start-up. A size of 0 gives a block of 1 byte. */
+ZED_API void *ZED_HeapAlloc(size_t size);
+ZED_API void ZED_HeapFree(void *block);
 
 /* Long-term mutexes (not recursive). spinCount is accepted and unused. */
 ZED_API int32_t ZED_LMutexCreate(ZED_LMutex *mutex, int32_t spinCount);
@@ -64,11 +72,13 @@ ZED_API int32_t ZED_LMutexRelease(ZED_LMutex mutex);
 ZED_API int32_t ZED_EnterSpinLock(ZED_SpinLock *lock);
 ZED_API int32_t ZED_LeaveSpinLock(ZED_SpinLock *lock);
 
-/* Files. Open takes ZED_FILE_READ and two reserved zeros. Read copies up to
- * *count bytes from *position into buffer, sets *count to the bytes
- * delivered and advances *position; fewer bytes than asked only at the end
- * of the file; ZED_ERR_EOF when nothing is left. Reads are served from a
- * read-ahead block, so small sequential reads cost few system calls. */
+/* Files. Open takes ZED_FILE_READ and two reserved zeros; it never blocks
+ * and opens regular files only: a directory, FIFO, socket or device gives
+ * ZED_ERR_NOT_FILE. Read copies up to *count bytes from *position into
+ * buffer, sets *count to the bytes delivered and advances *position; fewer
+ * bytes than asked only at the end of the file; ZED_ERR_EOF when nothing is
+ * left. Reads are served from a read-ahead block, so small sequential
+ * reads cost few system calls. */
 ZED_API int32_t ZED_FileOpen(const char *path, int32_t mode, int32_t reserved1,
                              int32_t reserved2, ZED_File *file);
 ZED_API int32_t ZED_FileRead(ZED_File file, uint64_t *position, void *buffer,
