@@ -19,6 +19,20 @@ struct GTParameter {
   const GTFormatter *form;  // null: unused; markers: the end row of the list
 };
 
+// The encoding markers N and O: positions without a value of their own.
+inline bool isMarker(const GTParameter &p) {
+  return p.id == FT_ENCODE_ON || p.id == FT_ENCODE_OFF;
+}
+
+// Argument slots one conversion takes, from its argIndex on: one per "*"
+// width or precision, then one per value (argCount; a negative count
+// takes none). A marker takes none.
+inline size_t slotsTaken(const GTParameter &p) {
+  if (isMarker(p)) return 0;
+  size_t values = p.form->argCount > 0 ? static_cast<size_t>(p.form->argCount) : 0;
+  return static_cast<size_t>(p.width == -2) + static_cast<size_t>(p.precision == -2) + values;
+}
+
 // Type lists of the built-in forms, one code each.
 extern const uint32_t signedIntList[], unsignedIntList[], doubleList[], singleCharList[],
     utf8StrList[], ucs2StrList[];
