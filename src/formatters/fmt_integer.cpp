@@ -66,13 +66,6 @@ void narrowDigits(char *text, const KindRow &row, int flags, const void *value) 
   row.wide(text, bits, row.kind);
 }
 
-// The value the slot points at, or null for a missing slot.
-void *slotValue(void **argSlot) { return argSlot != nullptr ? argSlot[0] : nullptr; }
-
-GTUChar *fill(GTUChar *p, size_t n, GTUChar unit) { return std::fill_n(p, n, unit); }
-
-GTUChar *put(GTUChar *p, const GTUChar *src, size_t n) { return std::copy_n(src, n, p); }
-
 // Lays out one integer conversion: lead (sign or radix prefix, up to two
 // units), then digits, under the precision rule and the width. A
 // precision below the digit count keeps the first P digits and turns the
@@ -93,25 +86,22 @@ int32_t layOut(const GTUChar *lead, size_t leadLen, GTUChar *digits, size_t digi
   size_t body = leadLen + zeros + digitLen;
   size_t pad = width >= 0 && static_cast<size_t>(width) > body ? static_cast<size_t>(width) - body : 0;
   size_t total = pad + body;
-  if (total >= *remaining) {
-    *remaining = total;
-    return GT_ERR_BUFFER_TOO_SMALL;
-  }
+  if (int32_t rc = checkRoom(total, remaining)) return rc;
   GTUChar *p = out;
   if ((flags & FL_ZERO) != 0) {
-    p = put(p, lead, leadLen);
-    p = fill(p, pad + zeros, '0');
-    put(p, digits, digitLen);
+    p = std::copy_n(lead, leadLen, p);
+    p = std::fill_n(p, pad + zeros, GTUChar('0'));
+    std::copy_n(digits, digitLen, p);
   } else if ((flags & FL_LEFT) != 0) {
-    p = put(p, lead, leadLen);
-    p = fill(p, zeros, '0');
-    p = put(p, digits, digitLen);
-    fill(p, pad, ' ');
+    p = std::copy_n(lead, leadLen, p);
+    p = std::fill_n(p, zeros, GTUChar('0'));
+    p = std::copy_n(digits, digitLen, p);
+    std::fill_n(p, pad, GTUChar(' '));
   } else {
-    p = fill(p, pad, ' ');
-    p = put(p, lead, leadLen);
-    p = fill(p, zeros, '0');
-    put(p, digits, digitLen);
+    p = std::fill_n(p, pad, GTUChar(' '));
+    p = std::copy_n(lead, leadLen, p);
+    p = std::fill_n(p, zeros, GTUChar('0'));
+    std::copy_n(digits, digitLen, p);
   }
   *remaining = total;
   return GT_SUCCESS;

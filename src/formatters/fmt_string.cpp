@@ -37,11 +37,6 @@ void padText(GTUChar *out, size_t len, size_t total, int32_t flags) {
   std::fill_n(out, pad, unit);
 }
 
-int32_t tooSmall(size_t needed, size_t *remaining) {
-  *remaining = needed;
-  return GT_ERR_BUFFER_TOO_SMALL;
-}
-
 // The unit of a character copy: the 16-bit unit with FL_LONG, else the
 // byte zero-extended (0x80 to 0xFF give U+0080 to U+00FF).
 GTUChar charUnit(const void *value, int32_t flags) {
@@ -86,8 +81,8 @@ extern "C" {
 GT_API int32_t formatChar(const char *, int32_t width, int32_t, int32_t flags,
                           GTEncodeFn encoder, void *, void **argSlot, size_t *remaining,
                           GTUChar *out) {
-  if (argSlot == nullptr || argSlot[0] == nullptr) return GT_ERR_BAD_ARGUMENT;
-  const void *value = argSlot[0];
+  const void *value = slotValue(argSlot);
+  if (value == nullptr) return GT_ERR_BAD_ARGUMENT;
   bool encoded = encoding(flags, encoder);
   size_t len = 1;
   bool failed = false;
@@ -136,7 +131,7 @@ GT_API int32_t formatUCS2Str(const char *, int32_t width, int32_t precision, int
     len = boundedLength(text, precision);
   }
   size_t total = withFill(len, width);
-  if (total >= room) return tooSmall(total, remaining);
+  if (int32_t rc = checkRoom(total, remaining)) return rc;
   if (!encoded) std::copy_n(text, len, out);
   padText(out, len, total, flags);
   *remaining = total;
