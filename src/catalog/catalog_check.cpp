@@ -6,7 +6,7 @@
 // allocates).
 #include <cstring>
 
-#include "core/glot_internal.h"
+#include "glot.h"
 #include "catalog/msgtable.h"
 #include "catalog/xliff.h"
 
