@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "format/format_cache.h"
 #include "format_probe.h"
 #include "test_support.h"
 
@@ -57,6 +58,7 @@ class FormatAlloc : public ::testing::Test {
       SCOPED_TRACE(n);
       std::vector<GTUChar> out(kCapacity, kFill);
       size_t length = kCapacity;
+      formatCacheClear();  // every round takes the driver's allocations
       ZEDTest_Fail(ZEDTEST_MALLOC, n, 0, 0);
       int32_t rc = call(&length, out.data());
       uint64_t made = ZEDTest_Calls(ZEDTEST_MALLOC);

@@ -772,10 +772,28 @@ TEST_F(Format, CheckedFormatsAreKeptWithoutChangingResults) {
   EXPECT_EQ(GT_ERR_BAD_FORMAT, text("%d[1] %d[3]", 1, 2).rc);
   EXPECT_EQ(GT_ERR_BAD_FORMAT, text("%d[1] %d[3]", 1, 2).rc);
 
+  // A kept format's call allocates nothing while its argument copies fit
+  // the room on the stack: it succeeds with every allocation failing.
   FaultReset reset;
   ASSERT_EQ(GT_SUCCESS, text(formats[0].c_str(), 1, 2).rc);
+  ZEDTest_Fail(ZEDTEST_MALLOC, 1, 0, 1);
+  Result kept = text(formats[0].c_str(), 1, 2);
+  EXPECT_EQ(GT_SUCCESS, kept.rc);
+  EXPECT_EQ(u"<a> 2 1", kept.text);
+  EXPECT_EQ(0u, ZEDTest_Calls(ZEDTEST_MALLOC));
+  ZEDTest_Reset();
+
+  // Copies that outgrow the room take a block, and a kept format still
+  // fails cleanly when that block cannot be allocated.
+  const std::string longText(2000, 'z');
+  auto withString = [&] {
+    return run(kRoomy, [&](size_t *length, GTUChar *out) {
+      return GTFormatString(nullptr, false, length, out, "%.3s[1]", longText.c_str());
+    });
+  };
+  ASSERT_EQ(GT_SUCCESS, withString().rc);
   ZEDTest_Fail(ZEDTEST_MALLOC, 1, 0, 0);
-  Result failed = text(formats[0].c_str(), 1, 2);
+  Result failed = withString();
   EXPECT_EQ(GT_ERR_NO_MEMORY, failed.rc);
   EXPECT_TRUE(failed.untouched);
   EXPECT_EQ(kRoomy, failed.length);

@@ -93,16 +93,24 @@ int32_t convert(const GTParameter &p, GTEncodeFn encoder, void *callerContext, v
 
 }  // namespace
 
-int32_t buildBuffer(char * /*spare*/, const GTParameter *params, GTEncodeFn encoder,
+int32_t buildBuffer(char *spare, const GTParameter *params, GTEncodeFn encoder,
                     void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
                     void **slots) {
+  return buildBuffer(spare, params, encoder, callerContext, length, out, format,
+                     GTUCS2strlen(format), slots);
+}
+
+int32_t buildBuffer(char * /*spare*/, const GTParameter *params, GTEncodeFn encoder,
+                    void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
+                    size_t units, void **slots) {
   Sink sink(out, *length);
   size_t available = slotVectorLength(slots);
-  for (const GTUChar *p = format; *p != 0;) {
+  const GTUChar *end = format + units;
+  for (const GTUChar *p = format; p < end;) {
     if (p[0] != '%') {
-      const GTUChar *run = p;
-      while (*p != 0 && *p != '%') ++p;
-      sink.put(run, static_cast<size_t>(p - run));
+      size_t run = literalRun(p, end);
+      sink.put(p, run);
+      p += run;
       continue;
     }
     if (p[1] == '%') {

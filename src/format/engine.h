@@ -81,10 +81,14 @@ struct FormatProblem {
   char name[20];     // the form name, for GT_FMT_UNKNOWN_FORM
 };
 
-// checkSyntax into a given array; on failure a grown array stays in it.
-// With a problem record, the reason of a GT_ERR_BAD_FORMAT is kept there.
-int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *array,
+// checkSyntax of a format of `units` units (before its terminator) into a
+// given array; on failure a grown array stays in it. With a problem
+// record, the reason of a GT_ERR_BAD_FORMAT is kept there.
+int32_t checkInto(const GTUChar *format, size_t units, const formTable *table, ParamArray *array,
                   FormatProblem *problem = nullptr);
+
+// Units from p up to the first "%" before end, or to end.
+size_t literalRun(const GTUChar *p, const GTUChar *end);
 
 // The most positions a valid format of this many units can have: each
 // specification takes at least five units ("%d[1]").
@@ -103,6 +107,10 @@ int32_t getConvSpecOrder(const GTUChar **cursor);
 int32_t buildBuffer(char *spare, const GTParameter *params, GTEncodeFn encoder,
                     void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
                     void **slots);
+// The same walk over a format whose units before the terminator are known.
+int32_t buildBuffer(char *spare, const GTParameter *params, GTEncodeFn encoder,
+                    void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
+                    size_t units, void **slots);
 
 // Entries of a null-terminated slot vector before its null; 0 for null.
 size_t slotVectorLength(void *const *slots);

@@ -41,18 +41,24 @@ FormatScan scanFormat(const char *format, size_t bytes) {
 // nor than a fifth of its units), so it never grows; a UTF-8 sequence
 // never yields more UCS-2 units than it has bytes, and a "%" byte always
 // becomes one "%" unit.
+//
+// A format from the cache needs no block: its slot room is on the stack
+// when it fits there.
+constexpr size_t kSlotAlign = alignof(long double);
+constexpr size_t kSlotRoomBase = 128;      // bytes of slot room for every call
+constexpr size_t kSlotRoomPerPosition = 32;
+constexpr size_t kStackRoomBytes = 1024;
+
 struct Job {
   ZedBlock<char> block;
   const GTParameter *params = nullptr;
   const GTUChar *format = nullptr;
+  size_t units = 0;          // of the format, before its terminator
   char *slotRoom = nullptr;  // aligned for any slot copy
   size_t slotRoomBytes = 0;
   size_t slotCount = 0;
+  alignas(kSlotAlign) char stackRoom[kStackRoomBytes];
 };
-
-constexpr size_t kSlotAlign = alignof(long double);
-constexpr size_t kSlotRoomBase = 128;      // bytes of slot room for every call
-constexpr size_t kSlotRoomPerPosition = 32;
 
 size_t alignUp(size_t n) { return (n + kSlotAlign - 1) / kSlotAlign * kSlotAlign; }
 
@@ -78,28 +84,43 @@ int32_t allocJob(const FormatScan &scan, bool slotRoom, Job *job, GTParameter **
 }
 
 // ASCII, which every UTF-8 decoder maps unit for byte, is widened here;
-// any other text goes through GTUTF8ToUCS2.
-int32_t convertFormat(const char *format, const FormatScan &scan, GTUChar *units) {
+// any other text goes through GTUTF8ToUCS2. *count receives the units.
+int32_t convertFormat(const char *format, const FormatScan &scan, GTUChar *units, size_t *count) {
   size_t capacity = scan.bytes + 1;
-  if (!scan.ascii || scan.bytes > INT32_MAX) return GTUTF8ToUCS2(format, &capacity, units);
+  if (!scan.ascii || scan.bytes > INT32_MAX) {
+    int32_t rc = GTUTF8ToUCS2(format, &capacity, units);
+    *count = capacity;
+    return rc;
+  }
   for (size_t i = 0; i < capacity; ++i) units[i] = static_cast<unsigned char>(format[i]);
+  *count = scan.bytes;
   return GT_SUCCESS;
 }
 
-// A job whose format and parameters are a cached entry's; the block holds
-// only the slot room.
+// A job whose format and parameters are a cached entry's; only a slot
+// room too large for the stack takes a block.
 int32_t jobFromCache(const CheckedFormat &e, bool slotRoom, Job *job) {
   if (slotRoom) {
     size_t roomBytes = kSlotRoomBase + kSlotRoomPerPosition * e.positions;
-    job->block.reset(static_cast<char *>(ZED_malloc(glbResHandle, roomBytes)));
-    if (job->block.get() == nullptr) return GT_ERR_NO_MEMORY;
-    job->slotRoom = job->block.get();
+    job->slotRoom = job->stackRoom;
+    if (roomBytes > kStackRoomBytes) {
+      job->block.reset(static_cast<char *>(ZED_malloc(glbResHandle, roomBytes)));
+      if (job->block.get() == nullptr) return GT_ERR_NO_MEMORY;
+      job->slotRoom = job->block.get();
+    }
     job->slotRoomBytes = roomBytes;
   }
   job->params = e.params;
   job->format = e.units;
+  job->units = e.unitCount;
   job->slotCount = e.slotCount;
   return GT_SUCCESS;
+}
+
+size_t positionCount(const GTParameter *params) {
+  size_t n = 0;
+  while (params[n].form != nullptr) ++n;
+  return n;
 }
 
 // Records the reason of a failure outside the syntax check.
@@ -119,13 +140,13 @@ int32_t prepareFresh(const char *format, const FormatScan &scan, const formTable
     noteStage(problem, GT_FMT_NO_MEMORY);
     return rc;
   }
-  rc = convertFormat(format, scan, units);
+  rc = convertFormat(format, scan, units, &job->units);
   if (rc != GT_SUCCESS) {
     noteStage(problem, GT_FMT_BAD_TEXT);
     return rc;
   }
   ParamArray array{params, capacity, true};
-  rc = checkInto(units, table, &array, problem);
+  rc = checkInto(units, job->units, table, &array, problem);
   if (rc == GT_SUCCESS) {
     rc = assignSlots(params, tags, &job->slotCount);
     if (rc != GT_SUCCESS)
@@ -146,7 +167,9 @@ int32_t prepare(const char *format, const formTable *table, bool tags, bool slot
   FormatScan scan = scanFormat(format, bytes);
   int32_t rc = prepareFresh(format, scan, table, tags, slotRoom, job);
   if (rc == GT_SUCCESS && cached)
-    keepCheckedFormat(format, bytes, tags, job->params, job->format, job->slotCount);
+    keepCheckedFormat(format, bytes, tags,
+                      CheckedFormat{job->params, job->format, job->units,
+                                    positionCount(job->params), job->slotCount});
   return rc;
 }
 
@@ -293,7 +316,7 @@ GT_API int32_t GTvFormatStringWithPassThru(char *spare, bool tags, formTable *ta
   rc = copyArgs(job.params, job.slotCount, job.slotRoom, job.slotRoomBytes, ap, &own, &slots);
   if (rc != GT_SUCCESS) return rc;
   return buildBuffer(spare, job.params, chainEncoder(table), callerContext, length, out,
-                     job.format, slots);
+                     job.format, job.units, slots);
 }
 
 GT_API int32_t GTvFormatString(char *spare, bool tags, size_t *length, GTUChar *out,
@@ -332,7 +355,7 @@ GT_API int32_t GTvpFormatStringWithPassThru(char *spare, bool tags, formTable *t
   if (slotVectorLength(args) != job.slotCount) return GT_ERR_BAD_ARGUMENT;
   void *none[1] = {nullptr};
   return buildBuffer(spare, job.params, chainEncoder(table), callerContext, length, out,
-                     job.format, args != nullptr ? args : none);
+                     job.format, job.units, args != nullptr ? args : none);
 }
 
 GT_API int32_t GTvpFormatString(char *spare, bool tags, size_t *length, GTUChar *out,

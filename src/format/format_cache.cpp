@@ -1,17 +1,21 @@
 // The per-thread cache of checked formats.
 //
-// Programs format the same messages over and over, so each thread keeps the
-// last formats it checked against the shared table: their bytes, their
+// Programs format the same messages over and over, so each thread keeps
+// the formats it checked against the shared table: their bytes, their
 // UCS-2 form, the parameter array and the slot count, for one value of
 // tags. Only calls without a caller's table are kept: a caller's table may
 // change between calls, while the shared table's forms never do (its
 // encoder, the one part that changes, is read on every call). Such a call
 // runs only built-in formatters and no encoder, so no callback can format
-// on the same thread while an entry is in use. Entries live on the process
-// heap, outside the library's memory tag, and go with the thread.
-
+// on the same thread while an entry is in use.
+//
+// The table is set-associative: a hash of the text picks a set of four
+// places, and a hit needs equal hash, length, tags and bytes. Copies live
+// on the process heap, outside the library's memory tag, and go with the
+// thread.
 #include "format/format_cache.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,65 +24,155 @@
 
 namespace {
 
-constexpr size_t kCachedFormatBytes = 256;  // longer formats are not kept
-constexpr int kCachedFormats = 8;
+constexpr size_t kWays = 4;
+constexpr size_t kSets = kFormatCacheEntries / kWays;
+static_assert((kSets & (kSets - 1)) == 0, "the set is taken from the hash's top bits");
+constexpr int kSetBits = __builtin_ctzll(kSets);
 
-struct CachedFormat {
-  size_t bytes = 0;
-  bool tags = false;
-  size_t positions = 0;  // entries before the all-zero one
-  size_t slotCount = 0;
-  char *block = nullptr;  // params, then UCS-2 format, then the UTF-8 bytes
-  const GTParameter *params() const { return reinterpret_cast<const GTParameter *>(block); }
-  const GTUChar *units() const {
-    return reinterpret_cast<const GTUChar *>(block + (positions + 1) * sizeof(GTParameter));
+std::atomic<int64_t> liveCopies{0};
+
+// One kept format in one block: this header, the parameter array, the
+// UCS-2 format and the UTF-8 bytes.
+struct Copy {
+  size_t size;  // bytes of the whole block
+  size_t bytes;
+  size_t unitCount;
+  size_t positions;
+  size_t slotCount;
+  bool tags;
+
+  GTParameter *params() { return reinterpret_cast<GTParameter *>(this + 1); }
+  GTUChar *units() { return reinterpret_cast<GTUChar *>(params() + positions + 1); }
+  char *text() { return reinterpret_cast<char *>(units() + unitCount + 1); }
+};
+static_assert(sizeof(Copy) % alignof(GTParameter) == 0, "parameters follow the header");
+
+size_t copySize(size_t bytes, size_t unitCount, size_t positions) {
+  return sizeof(Copy) + (positions + 1) * sizeof(GTParameter) + (unitCount + 1) * sizeof(GTUChar) +
+         bytes + 1;
+}
+
+uint64_t mix(uint64_t h, uint64_t word) {
+  h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+uint64_t wordAt(const char *p) {
+  uint64_t w;
+  memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// A hash of the length, the tags and the text: every byte of a text of up
+// to kWholeHash bytes, else its head, its tail and words spread between
+// (a hit compares the whole text anyway).
+constexpr size_t kWholeHash = 256;
+constexpr size_t kSpreadWords = 16;
+
+uint64_t hashText(const char *s, size_t n, bool tags) {
+  uint64_t h = mix(0x243F6A8885A308D3ull, n * 2 + tags);
+  if (n < sizeof(uint64_t)) {
+    uint64_t w = 0;
+    memcpy(&w, s, n);
+    return mix(h, w);
   }
-  const char *text() const { return reinterpret_cast<const char *>(units() + bytes + 1); }
+  if (n <= kWholeHash) {
+    uint64_t g = h;  // two chains, so that the multiplies overlap
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      h = mix(h, wordAt(s + i));
+      g = mix(g, wordAt(s + i + 8));
+    }
+    if (i + 8 <= n) h = mix(h, wordAt(s + i));
+    return mix(h ^ g, wordAt(s + n - 8));
+  }
+  for (size_t i = 0; i < 64; i += 8) h = mix(h, wordAt(s + i) ^ wordAt(s + n - 8 - i));
+  for (size_t k = 1; k < kSpreadWords; ++k) h = mix(h, wordAt(s + (n - 8) / kSpreadWords * k));
+  return h;
+}
+
+struct Place {
+  uint64_t key;
+  Copy *copy;  // null: empty
 };
 
 class FormatCache {
  public:
   FormatCache() = default;
-  ~FormatCache() {
-    for (CachedFormat &e : entries_) free(e.block);
-  }
+  ~FormatCache() { clear(); }
   FormatCache(const FormatCache &) = delete;
   FormatCache &operator=(const FormatCache &) = delete;
 
-  const CachedFormat *find(const char *format, size_t bytes, bool tags) const {
-    for (const CachedFormat &e : entries_)
-      if (e.block != nullptr && e.bytes == bytes && e.tags == tags &&
-          memcmp(e.text(), format, bytes) == 0)
-        return &e;
+  Copy *find(const char *format, size_t bytes, bool tags) {
+    uint64_t key = hashText(format, bytes, tags);
+    Place *set = setOf(key);
+    for (size_t w = 0; w < kWays; ++w) {
+      Copy *c = set[w].copy;
+      if (set[w].key == key && c != nullptr && c->bytes == bytes && c->tags == tags &&
+          memcmp(c->text(), format, bytes) == 0)
+        return c;
+    }
     return nullptr;
   }
 
-  // Keeps a copy of a checked format, replacing the oldest entry; a copy
-  // that cannot be allocated is simply not kept.
-  void keep(const char *format, size_t bytes, bool tags, const GTParameter *params,
-            const GTUChar *units, size_t slotCount) {
-    size_t positions = 0;
-    while (params[positions].form != nullptr) ++positions;
-    size_t paramBytes = (positions + 1) * sizeof(GTParameter);
-    size_t unitBytes = (bytes + 1) * sizeof(GTUChar);
-    char *block = static_cast<char *>(malloc(paramBytes + unitBytes + bytes + 1));
-    if (block == nullptr) return;
-    memcpy(block, params, paramBytes);
-    memcpy(block + paramBytes, units, unitBytes);
-    memcpy(block + paramBytes + unitBytes, format, bytes + 1);
-    CachedFormat &e = entries_[next_];
-    next_ = (next_ + 1) % kCachedFormats;
-    free(e.block);
-    e.bytes = bytes;
-    e.tags = tags;
-    e.positions = positions;
-    e.slotCount = slotCount;
-    e.block = block;
+  void keep(const char *format, size_t bytes, bool tags, const CheckedFormat &checked) {
+    size_t size = copySize(bytes, checked.unitCount, checked.positions);
+    if (size > kFormatCacheBudget) return;
+    uint64_t key = hashText(format, bytes, tags);
+    Place &place = victim(setOf(key), key);
+    drop(&place);
+    while (used_ + size > kFormatCacheBudget) sweep();
+    Copy *c = static_cast<Copy *>(malloc(size));
+    if (c == nullptr) return;
+    *c = Copy{size, bytes, checked.unitCount, checked.positions, checked.slotCount, tags};
+    memcpy(c->params(), checked.params, (checked.positions + 1) * sizeof(GTParameter));
+    memcpy(c->units(), checked.units, (checked.unitCount + 1) * sizeof(GTUChar));
+    memcpy(c->text(), format, bytes + 1);
+    place = Place{key, c};
+    used_ += size;
+    ++count_;
+    liveCopies.fetch_add(1, std::memory_order_relaxed);
   }
 
+  void clear() {
+    for (Place &p : places_) drop(&p);
+  }
+
+  size_t entries() const { return count_; }
+  size_t bytes() const { return used_; }
+
  private:
-  CachedFormat entries_[kCachedFormats];
-  int next_ = 0;
+  Place *setOf(uint64_t key) { return places_ + (key >> (64 - kSetBits)) * kWays; }
+
+  // The place for a new copy in its set: the same text's, an empty one,
+  // or the next in turn.
+  Place &victim(Place *set, uint64_t key) {
+    for (size_t w = 0; w < kWays; ++w)
+      if (set[w].copy == nullptr || set[w].key == key) return set[w];
+    size_t setIndex = static_cast<size_t>(set - places_) / kWays;
+    return set[turn_[setIndex]++ % kWays];
+  }
+
+  // Frees the copy under the clock hand and moves the hand on.
+  void sweep() {
+    drop(&places_[hand_]);
+    hand_ = (hand_ + 1) % kFormatCacheEntries;
+  }
+
+  void drop(Place *p) {
+    if (p->copy == nullptr) return;
+    used_ -= p->copy->size;
+    --count_;
+    free(p->copy);
+    liveCopies.fetch_sub(1, std::memory_order_relaxed);
+    *p = Place{0, nullptr};
+  }
+
+  Place places_[kFormatCacheEntries] = {};
+  uint8_t turn_[kSets] = {};
+  size_t hand_ = 0;
+  size_t used_ = 0;  // bytes of all copies, at most kFormatCacheBudget
+  size_t count_ = 0;
 };
 
 // This thread's cache, made on first use and freed at thread exit; null
@@ -104,18 +198,22 @@ FormatCache *formatCache() {
 
 }  // namespace
 
-bool cacheableFormat(size_t bytes) { return bytes <= kCachedFormatBytes; }
-
 bool findCheckedFormat(const char *format, size_t bytes, bool tags, CheckedFormat *found) {
   FormatCache *cache = formatCache();
   if (cache == nullptr) return false;
-  const CachedFormat *e = cache->find(format, bytes, tags);
-  if (e == nullptr) return false;
-  *found = CheckedFormat{e->params(), e->units(), e->positions, e->slotCount};
+  Copy *c = cache->find(format, bytes, tags);
+  if (c == nullptr) return false;
+  *found = CheckedFormat{c->params(), c->units(), c->unitCount, c->positions, c->slotCount};
   return true;
 }
 
-void keepCheckedFormat(const char *format, size_t bytes, bool tags, const GTParameter *params,
-                       const GTUChar *units, size_t slotCount) {
-  if (FormatCache *cache = formatCache()) cache->keep(format, bytes, tags, params, units, slotCount);
+void keepCheckedFormat(const char *format, size_t bytes, bool tags, const CheckedFormat &checked) {
+  if (FormatCache *cache = formatCache()) cache->keep(format, bytes, tags, checked);
 }
+
+size_t formatCacheEntries() { return threadCache != nullptr ? threadCache->entries() : 0; }
+size_t formatCacheBytes() { return threadCache != nullptr ? threadCache->bytes() : 0; }
+void formatCacheClear() {
+  if (threadCache != nullptr) threadCache->clear();
+}
+int64_t cachedFormatCopies() { return liveCopies.load(std::memory_order_relaxed); }

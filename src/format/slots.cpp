@@ -53,29 +53,36 @@ SlotKind slotKind(uint32_t type, int32_t flags) {
 }
 
 // All slot copies of a call in one block: the slot array (slotCount + 1
-// pointers, the last null), then every copy at its own alignment. Used
-// twice: without a block it only measures, with one it fills.
+// pointers, the last null), then every copy at its own alignment. Writes
+// into the block while everything fits its capacity and measures on after
+// that, so one pass fills a block that is large enough and sizes one that
+// is not.
 class SlotWriter {
  public:
-  explicit SlotWriter(size_t slotCount) : used_((slotCount + 1) * sizeof(void *)) {}
-  SlotWriter(size_t slotCount, void *block)
-      : base_(static_cast<char *>(block)), used_((slotCount + 1) * sizeof(void *)) {
-    slots()[slotCount] = nullptr;
+  SlotWriter(size_t slotCount, void *block, size_t capacity)
+      : base_(static_cast<char *>(block)),
+        capacity_(capacity),
+        used_((slotCount + 1) * sizeof(void *)),
+        writing_(base_ != nullptr && used_ <= capacity) {
+    if (writing_) slots()[slotCount] = nullptr;
   }
 
   size_t bytes() const { return used_; }
   bool tooBig() const { return tooBig_; }
+  bool fitted() const { return writing_; }
   void **slots() const { return reinterpret_cast<void **>(base_); }
 
-  // Room for the next slot's copy; null while measuring.
+  // Room for the next slot's copy; null once the block is outgrown.
   void *reserve(size_t size, size_t align) {
     size_t at = (used_ + align - 1) / align * align;
     if (at < used_ || size > SIZE_MAX - at) {
       tooBig_ = true;
+      writing_ = false;
       return nullptr;
     }
     used_ = at + size;
-    if (base_ == nullptr) return nullptr;
+    if (used_ > capacity_) writing_ = false;
+    if (!writing_) return nullptr;
     void *p = base_ + at;
     slots()[next_++] = p;
     return p;
@@ -86,9 +93,11 @@ class SlotWriter {
   }
 
  private:
-  char *base_ = nullptr;
+  char *base_;
+  size_t capacity_;
   size_t used_;
   size_t next_ = 0;
+  bool writing_;
   bool tooBig_ = false;
 };
 
@@ -174,30 +183,30 @@ int32_t assignSlots(GTParameter *params, bool tags, size_t *slotCount) {
 }
 
 
-// A measuring pass over a copy of the list, then the filling pass.
+// One pass into the room; when the copies outgrow it, a second pass into
+// a block of the size the first one measured.
 int32_t copyArgs(const GTParameter *params, size_t slotCount, char *room, size_t roomBytes,
                  va_list ap, ZedBlock<void *> *own, void ***slots) {
-  SlotWriter sizer(slotCount);
-  va_list measure;
-  va_copy(measure, ap);
-  fetchArgs(params, &measure, &sizer);
-  va_end(measure);
-  if (sizer.tooBig()) return GT_ERR_NO_MEMORY;
-  void *block = room;
-  if (sizer.bytes() > roomBytes) {
-    own->reset(static_cast<void **>(ZED_malloc(glbResHandle, sizer.bytes())));
-    block = own->get();
-    if (block == nullptr) return GT_ERR_NO_MEMORY;
+  SlotWriter first(slotCount, room, roomBytes);
+  va_list once;
+  va_copy(once, ap);
+  fetchArgs(params, &once, &first);
+  va_end(once);
+  if (first.tooBig()) return GT_ERR_NO_MEMORY;
+  if (first.fitted()) {
+    *slots = first.slots();
+    return GT_SUCCESS;
   }
-  SlotWriter writer(slotCount, block);
-  va_list fill;
-  va_copy(fill, ap);
-  fetchArgs(params, &fill, &writer);
-  va_end(fill);
-  *slots = writer.slots();
+  own->reset(static_cast<void **>(ZED_malloc(glbResHandle, first.bytes())));
+  if (own->get() == nullptr) return GT_ERR_NO_MEMORY;
+  SlotWriter second(slotCount, own->get(), first.bytes());
+  va_list again;
+  va_copy(again, ap);
+  fetchArgs(params, &again, &second);
+  va_end(again);
+  *slots = second.slots();
   return GT_SUCCESS;
 }
-
 
 size_t slotVectorLength(void *const *slots) {
   size_t n = 0;

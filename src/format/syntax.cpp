@@ -3,6 +3,10 @@
 // of a checked specification's position.
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "format/engine.h"
 #include "core/glot_internal.h"
 #include "core/names.h"
@@ -242,15 +246,27 @@ int32_t getConvSpecOrder(const GTUChar **cursor) {
   return position;
 }
 
-int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *array,
+size_t literalRun(const GTUChar *p, const GTUChar *end) {
+  const GTUChar *q = p;
+#ifdef __SSE2__
+  const __m128i percent = _mm_set1_epi16('%');
+  for (; end - q >= 8; q += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, percent)));
+    if (mask != 0) return static_cast<size_t>(q - p) + __builtin_ctz(mask) / 2;
+  }
+#endif
+  while (q < end && *q != '%') ++q;
+  return static_cast<size_t>(q - p);
+}
+
+int32_t checkInto(const GTUChar *format, size_t units, const formTable *table, ParamArray *array,
                   FormatProblem *problem) {
   int32_t count = 0;
-  size_t maxPosition = SIZE_MAX;  // computed when a position first exceeds one step
-  for (const GTUChar *p = format; *p != 0;) {
-    if (p[0] != '%') {
-      ++p;
-      continue;
-    }
+  const GTUChar *end = format + units;
+  for (const GTUChar *p = format; p < end;) {
+    p += literalRun(p, end);
+    if (p == end) break;
     if (p[1] == '%') {
       p += 2;
       continue;
@@ -269,9 +285,7 @@ int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *arr
         note(problem, GT_FMT_POSITION_TOO_LARGE, spec, format, position);
         return GT_ERR_BAD_FORMAT;
       }
-      if (position > kGrowStep && maxPosition == SIZE_MAX)
-        maxPosition = maxPositions(GTUCS2strlen(format));
-      if (static_cast<size_t>(position) > maxPosition) {
+      if (position > kGrowStep && static_cast<size_t>(position) > maxPositions(units)) {
         note(problem, GT_FMT_POSITION_TOO_LARGE, spec, format, position);
         return GT_ERR_BAD_FORMAT;
       }
@@ -291,7 +305,6 @@ int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *arr
   }
   for (int32_t i = 0; i < count; ++i)
     if (array->entries[i].form == nullptr) {
-      const GTUChar *end = format + GTUCS2strlen(format);
       note(problem, GT_FMT_MISSING_POSITION, end, format, i + 1);
       return GT_ERR_BAD_FORMAT;
     }
@@ -300,7 +313,7 @@ int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *arr
 
 int32_t checkSyntax(const GTUChar *format, const formTable *table, GTParameter **params) {
   ParamArray array{nullptr, 0, false};
-  int32_t rc = checkInto(format, table, &array);
+  int32_t rc = checkInto(format, GTUCS2strlen(format), table, &array);
   *params = array.entries;
   return rc;
 }

@@ -48,22 +48,37 @@ const KindRow *findKind(Flag_t kind) {
   return nullptr;
 }
 
-// Reads the value's copy by the size the flags give it; FL_SHORT wins
-// over FL_INT64. The copy may be unaligned (a caller's vector).
-void narrowDigits(char *text, const KindRow &row, int flags, const void *value) {
-  unsigned long long bits;
+// Reads the value's copy by the size the flags give it, widened to 64
+// bits (with its sign when isSigned); FL_SHORT wins over FL_INT64. The
+// copy may be unaligned (a caller's vector).
+unsigned long long valueBits(bool isSigned, int flags, const void *value) {
   if ((flags & FL_SHORT) != 0) {
     uint16_t v;
     memcpy(&v, value, sizeof v);
-    bits = row.isSigned ? static_cast<unsigned long long>(static_cast<int16_t>(v)) : v;
-  } else if ((flags & FL_INT64) != 0) {
-    memcpy(&bits, value, sizeof bits);
-  } else {
-    uint32_t v;
-    memcpy(&v, value, sizeof v);
-    bits = row.isSigned ? static_cast<unsigned long long>(static_cast<int32_t>(v)) : v;
+    return isSigned ? static_cast<unsigned long long>(static_cast<int16_t>(v)) : v;
   }
-  row.wide(text, bits, row.kind);
+  if ((flags & FL_INT64) != 0) {
+    unsigned long long bits;
+    memcpy(&bits, value, sizeof bits);
+    return bits;
+  }
+  uint32_t v;
+  memcpy(&v, value, sizeof v);
+  return isSigned ? static_cast<unsigned long long>(static_cast<int32_t>(v)) : v;
+}
+
+void narrowDigits(char *text, const KindRow &row, int flags, const void *value) {
+  row.wide(text, valueBits(row.isSigned, flags, value), row.kind);
+}
+
+// The decimal digits of v as UCS-2, ending at end; returns their start.
+// The same digits as uint64ToAscii, written where the layout wants them.
+GTUChar *decimalUnits(GTUChar *end, unsigned long long v) {
+  do {
+    *--end = static_cast<GTUChar>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
 }
 
 // Lays out one integer conversion: lead (sign or radix prefix, up to two
@@ -187,14 +202,15 @@ GT_API int32_t formatInteger(const char *, int32_t width, int32_t precision, int
                              GTUChar *out) {
   void *value = slotValue(argSlot);
   if (value == nullptr) return GT_ERR_BAD_ARGUMENT;
+  unsigned long long bits = valueBits(true, flags, value);
+  bool negative = static_cast<long long>(bits) < 0;
   GTUChar text[kDigitsMax];
-  size_t n = static_cast<size_t>(numToUCS2(text, FT_d, flags, value));
+  GTUChar *end = text + kDigitsMax;
+  GTUChar *digits = decimalUnits(end, negative ? 0ULL - bits : bits);
+  size_t n = static_cast<size_t>(end - digits);
   GTUChar sign = 0;
-  GTUChar *digits = text;
-  if (text[0] == '-') {
+  if (negative) {
     sign = '-';
-    ++digits;
-    --n;
   } else if ((flags & FL_PLUS) != 0) {
     sign = '+';
   } else if ((flags & FL_SPACE) != 0) {
@@ -209,8 +225,10 @@ GT_API int32_t formatUnsigned(const char *, int32_t width, int32_t precision, in
   void *value = slotValue(argSlot);
   if (value == nullptr) return GT_ERR_BAD_ARGUMENT;
   GTUChar text[kDigitsMax];
-  size_t n = static_cast<size_t>(numToUCS2(text, FT_u, flags, value));
-  return layOut(nullptr, 0, text, n, width, precision, flags, remaining, out);
+  GTUChar *end = text + kDigitsMax;
+  GTUChar *digits = decimalUnits(end, valueBits(false, flags, value));
+  return layOut(nullptr, 0, digits, static_cast<size_t>(end - digits), width, precision, flags,
+                remaining, out);
 }
 
 // FL_ALT adds "0" to o and "0x"/"0X" to x/X, for every value. A name that

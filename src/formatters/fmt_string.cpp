@@ -74,6 +74,12 @@ int32_t encodePrefix(GTEncodeFn encoder, const GTUChar *text, size_t needed, siz
   return GT_SUCCESS;
 }
 
+bool isAscii(const char *s, size_t n) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(s[i]);
+  return any < 0x80;
+}
+
 }  // namespace
 
 extern "C" {
@@ -140,7 +146,8 @@ GT_API int32_t formatUCS2Str(const char *, int32_t width, int32_t precision, int
 
 // The UTF-8 argument is converted into one scratch block of strlen + 1
 // units (never too few: a UTF-8 byte never yields more than one unit),
-// which formatUCS2Str then formats.
+// which formatUCS2Str then formats. ASCII, which every UTF-8 decoder maps
+// unit for byte, is widened without the converter.
 GT_API int32_t formatUTF8Str(const char *name, int32_t width, int32_t precision, int32_t flags,
                              GTEncodeFn encoder, void *callerContext, void **argSlot,
                              size_t *remaining, GTUChar *out) {
@@ -151,9 +158,13 @@ GT_API int32_t formatUTF8Str(const char *name, int32_t width, int32_t precision,
   ZedBlock<GTUChar> text(
       static_cast<GTUChar *>(ZED_malloc(glbResHandle, (n + 1) * sizeof(GTUChar))));
   if (text.get() == nullptr) return GT_ERR_NO_MEMORY;
-  size_t capacity = n + 1;
-  int32_t rc = GTUTF8ToUCS2(src, &capacity, text.get());
-  if (rc != GT_SUCCESS) return rc;
+  if (isAscii(src, n)) {
+    std::copy_n(reinterpret_cast<const unsigned char *>(src), n + 1, text.get());
+  } else {
+    size_t capacity = n + 1;
+    int32_t rc = GTUTF8ToUCS2(src, &capacity, text.get());
+    if (rc != GT_SUCCESS) return rc;
+  }
   void *slot[2] = {text.get(), nullptr};
   return formatUCS2Str(name, width, precision, flags, encoder, callerContext, slot, remaining,
                        out);
