@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "format/engine.h"
+#include "formatters/formatters.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class Sink {
       n = fits;
       overflow_ = true;
     }
-    memcpy(out_ + written_, units, n * sizeof(GTUChar));
+    putUnits(out_ + written_, units, n);
     written_ += n;
   }
 

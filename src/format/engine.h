@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "glot.h"
 
 // One position of a format. The parameter array is indexed by position - 1
@@ -87,8 +91,21 @@ struct FormatProblem {
 int32_t checkInto(const GTUChar *format, size_t units, const formTable *table, ParamArray *array,
                   FormatProblem *problem = nullptr);
 
-// Units from p up to the first "%" before end, or to end.
-size_t literalRun(const GTUChar *p, const GTUChar *end);
+// Units from p up to the first "%" before end, or to end. Inline: the
+// check and the walk call it for every run of literal text.
+inline size_t literalRun(const GTUChar *p, const GTUChar *end) {
+  const GTUChar *q = p;
+#ifdef __SSE2__
+  const __m128i percent = _mm_set1_epi16('%');
+  for (; end - q >= 8; q += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, percent)));
+    if (mask != 0) return static_cast<size_t>(q - p) + __builtin_ctz(mask) / 2;
+  }
+#endif
+  while (q < end && *q != '%') ++q;
+  return static_cast<size_t>(q - p);
+}
 
 // The most positions a valid format of this many units can have: each
 // specification takes at least five units ("%d[1]").

@@ -52,15 +52,17 @@ size_t copySize(size_t bytes, size_t unitCount, size_t positions) {
          bytes + 1;
 }
 
-uint64_t mix(uint64_t h, uint64_t word) {
-  h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
-}
-
 uint64_t wordAt(const char *p) {
   uint64_t w;
   memcpy(&w, p, sizeof w);
   return w;
+}
+
+// Folds 16 bytes into the hash with one wide multiply.
+uint64_t fold(uint64_t h, uint64_t a, uint64_t b) {
+  unsigned __int128 m = static_cast<unsigned __int128>(a ^ h ^ 0xA0761D6478BD642Full) *
+                        (b ^ 0xE7037ED1A0B428DBull);
+  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
 }
 
 // A hash of the length, the tags and the text: every byte of a text of up
@@ -70,24 +72,20 @@ constexpr size_t kWholeHash = 256;
 constexpr size_t kSpreadWords = 16;
 
 uint64_t hashText(const char *s, size_t n, bool tags) {
-  uint64_t h = mix(0x243F6A8885A308D3ull, n * 2 + tags);
+  uint64_t h = n * 2 + tags;
   if (n < sizeof(uint64_t)) {
     uint64_t w = 0;
     memcpy(&w, s, n);
-    return mix(h, w);
+    return fold(h, w, h);
   }
   if (n <= kWholeHash) {
-    uint64_t g = h;  // two chains, so that the multiplies overlap
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-      h = mix(h, wordAt(s + i));
-      g = mix(g, wordAt(s + i + 8));
-    }
-    if (i + 8 <= n) h = mix(h, wordAt(s + i));
-    return mix(h ^ g, wordAt(s + n - 8));
+    for (; i + 16 < n; i += 16) h = fold(h, wordAt(s + i), wordAt(s + i + 8));
+    return fold(h, wordAt(s + (i + 8 < n ? i : n - 8)), wordAt(s + n - 8));
   }
-  for (size_t i = 0; i < 64; i += 8) h = mix(h, wordAt(s + i) ^ wordAt(s + n - 8 - i));
-  for (size_t k = 1; k < kSpreadWords; ++k) h = mix(h, wordAt(s + (n - 8) / kSpreadWords * k));
+  for (size_t i = 0; i < 64; i += 8) h = fold(h, wordAt(s + i), wordAt(s + n - 8 - i));
+  for (size_t k = 1; k < kSpreadWords; k += 2)
+    h = fold(h, wordAt(s + (n - 8) / kSpreadWords * k), wordAt(s + (n - 8) / kSpreadWords * (k + 1)));
   return h;
 }
 

@@ -3,10 +3,6 @@
 // of a checked specification's position.
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "format/engine.h"
 #include "core/glot_internal.h"
 #include "core/names.h"
@@ -244,20 +240,6 @@ int32_t getConvSpecOrder(const GTUChar **cursor) {
   for (++p; isDigit(*p); ++p) position = position * 10 + (*p - '0');
   *cursor = p + 1;
   return position;
-}
-
-size_t literalRun(const GTUChar *p, const GTUChar *end) {
-  const GTUChar *q = p;
-#ifdef __SSE2__
-  const __m128i percent = _mm_set1_epi16('%');
-  for (; end - q >= 8; q += 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, percent)));
-    if (mask != 0) return static_cast<size_t>(q - p) + __builtin_ctz(mask) / 2;
-  }
-#endif
-  while (q < end && *q != '%') ++q;
-  return static_cast<size_t>(q - p);
 }
 
 int32_t checkInto(const GTUChar *format, size_t units, const formTable *table, ParamArray *array,

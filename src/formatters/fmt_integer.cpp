@@ -104,19 +104,19 @@ int32_t layOut(const GTUChar *lead, size_t leadLen, GTUChar *digits, size_t digi
   if (int32_t rc = checkRoom(total, remaining)) return rc;
   GTUChar *p = out;
   if ((flags & FL_ZERO) != 0) {
-    p = std::copy_n(lead, leadLen, p);
+    p = putUnits(p, lead, leadLen);
     p = std::fill_n(p, pad + zeros, GTUChar('0'));
-    std::copy_n(digits, digitLen, p);
+    putUnits(p, digits, digitLen);
   } else if ((flags & FL_LEFT) != 0) {
-    p = std::copy_n(lead, leadLen, p);
+    p = putUnits(p, lead, leadLen);
     p = std::fill_n(p, zeros, GTUChar('0'));
-    p = std::copy_n(digits, digitLen, p);
+    p = putUnits(p, digits, digitLen);
     std::fill_n(p, pad, GTUChar(' '));
   } else {
     p = std::fill_n(p, pad, GTUChar(' '));
-    p = std::copy_n(lead, leadLen, p);
+    p = putUnits(p, lead, leadLen);
     p = std::fill_n(p, zeros, GTUChar('0'));
-    std::copy_n(digits, digitLen, p);
+    putUnits(p, digits, digitLen);
   }
   *remaining = total;
   return GT_SUCCESS;

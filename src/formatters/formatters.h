@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "glot.h"
 
@@ -76,6 +77,25 @@ inline int32_t tooSmall(size_t needed, size_t *remaining) {
 // otherwise GT_ERR_BUFFER_TOO_SMALL with *remaining = n.
 inline int32_t checkRoom(size_t n, size_t *remaining) {
   return n < *remaining ? GT_SUCCESS : tooSmall(n, remaining);
+}
+
+// Copies n units and returns the end. Short copies (most of a message's
+// pieces) are done in place with fixed-size moves, which no compiler turns
+// into a library call; longer ones go through memcpy.
+inline GTUChar *putUnits(GTUChar *p, const GTUChar *src, size_t n) {
+  constexpr size_t kWord = 8 / sizeof(GTUChar);
+  if (n > 4 * kWord) {
+    memcpy(p, src, n * sizeof(GTUChar));
+  } else if (n >= kWord) {
+    for (size_t i = 0; i + kWord <= n; i += kWord) memcpy(p + i, src + i, 8);
+    memcpy(p + n - kWord, src + n - kWord, 8);
+  } else if (n >= 2) {
+    memcpy(p, src, 4);
+    memcpy(p + n - 2, src + n - 2, 4);
+  } else if (n == 1) {
+    p[0] = src[0];
+  }
+  return p + n;
 }
 
 // Copies a zero-terminated text without its terminator; returns the end.
