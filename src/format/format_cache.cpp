@@ -89,6 +89,21 @@ uint64_t hashText(const char *s, size_t n, bool tags) {
   return h;
 }
 
+// memcmp(a, b, n) == 0; texts of up to 32 bytes (most messages) are
+// compared a word at a time in place, longer ones by memcmp.
+bool sameBytes(const char *a, const char *b, size_t n) {
+  if (n > 32) return memcmp(a, b, n) == 0;
+  if (n >= 8) {
+    uint64_t diff = wordAt(a + n - 8) ^ wordAt(b + n - 8);
+    for (size_t i = 0; i + 8 < n; i += 8) diff |= wordAt(a + i) ^ wordAt(b + i);
+    return diff == 0;
+  }
+  uint64_t x = 0, y = 0;
+  memcpy(&x, a, n);
+  memcpy(&y, b, n);
+  return x == y;
+}
+
 struct Place {
   uint64_t key;
   Copy *copy;  // null: empty
@@ -102,13 +117,15 @@ class FormatCache {
   FormatCache &operator=(const FormatCache &) = delete;
 
   Copy *find(const char *format, size_t bytes, bool tags) {
+    if (format == lastFormat_ && matches(last_, format, bytes, tags)) return last_;
     uint64_t key = hashText(format, bytes, tags);
     Place *set = setOf(key);
     for (size_t w = 0; w < kWays; ++w) {
-      Copy *c = set[w].copy;
-      if (set[w].key == key && c != nullptr && c->bytes == bytes && c->tags == tags &&
-          memcmp(c->text(), format, bytes) == 0)
-        return c;
+      if (set[w].key == key && matches(set[w].copy, format, bytes, tags)) {
+        lastFormat_ = format;
+        last_ = set[w].copy;
+        return last_;
+      }
     }
     return nullptr;
   }
@@ -142,6 +159,11 @@ class FormatCache {
  private:
   Place *setOf(uint64_t key) { return places_ + (key >> (64 - kSetBits)) * kWays; }
 
+  static bool matches(Copy *c, const char *format, size_t bytes, bool tags) {
+    return c != nullptr && c->bytes == bytes && c->tags == tags &&
+           sameBytes(c->text(), format, bytes);
+  }
+
   // The place for a new copy in its set: the same text's, an empty one,
   // or the next in turn.
   Place &victim(Place *set, uint64_t key) {
@@ -159,6 +181,7 @@ class FormatCache {
 
   void drop(Place *p) {
     if (p->copy == nullptr) return;
+    if (p->copy == last_) last_ = nullptr;
     used_ -= p->copy->size;
     --count_;
     free(p->copy);
@@ -168,6 +191,11 @@ class FormatCache {
 
   Place places_[kFormatCacheEntries] = {};
   uint8_t turn_[kSets] = {};
+  // The copy of the last hit and the address it was found for: a program
+  // that repeats one message skips the hash. Its bytes are compared all
+  // the same.
+  const char *lastFormat_ = nullptr;
+  Copy *last_ = nullptr;
   size_t hand_ = 0;
   size_t used_ = 0;  // bytes of all copies, at most kFormatCacheBudget
   size_t count_ = 0;

@@ -73,11 +73,25 @@ void narrowDigits(char *text, const KindRow &row, int flags, const void *value) 
 
 // The decimal digits of v as UCS-2, ending at end; returns their start.
 // The same digits as uint64ToAscii, written where the layout wants them.
+// Two digits a step: half the dependent divisions of one a step.
 GTUChar *decimalUnits(GTUChar *end, unsigned long long v) {
-  do {
-    *--end = static_cast<GTUChar>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
+  static const char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+      "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+      "888990919293949596979899";
+  while (v >= 100) {
+    const char *pair = kPairs + v % 100 * 2;
+    v /= 100;
+    *--end = static_cast<GTUChar>(pair[1]);
+    *--end = static_cast<GTUChar>(pair[0]);
+  }
+  if (v >= 10) {
+    const char *pair = kPairs + v * 2;
+    *--end = static_cast<GTUChar>(pair[1]);
+    *--end = static_cast<GTUChar>(pair[0]);
+  } else {
+    *--end = static_cast<GTUChar>('0' + v);
+  }
   return end;
 }
 

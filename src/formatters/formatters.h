@@ -79,16 +79,18 @@ inline int32_t checkRoom(size_t n, size_t *remaining) {
   return n < *remaining ? GT_SUCCESS : tooSmall(n, remaining);
 }
 
-// Copies n units and returns the end. Short copies (most of a message's
-// pieces) are done in place with fixed-size moves, which no compiler turns
-// into a library call; longer ones go through memcpy.
+// Copies n units and returns the end. Copies of up to 16 units (most of a
+// message's pieces) are two overlapping fixed-size moves, which compile to
+// plain loads and stores; longer ones go through memcpy.
 inline GTUChar *putUnits(GTUChar *p, const GTUChar *src, size_t n) {
-  constexpr size_t kWord = 8 / sizeof(GTUChar);
-  if (n > 4 * kWord) {
+  if (n > 16) {
     memcpy(p, src, n * sizeof(GTUChar));
-  } else if (n >= kWord) {
-    for (size_t i = 0; i + kWord <= n; i += kWord) memcpy(p + i, src + i, 8);
-    memcpy(p + n - kWord, src + n - kWord, 8);
+  } else if (n >= 8) {
+    memcpy(p, src, 16);
+    memcpy(p + n - 8, src + n - 8, 16);
+  } else if (n >= 4) {
+    memcpy(p, src, 8);
+    memcpy(p + n - 4, src + n - 4, 8);
   } else if (n >= 2) {
     memcpy(p, src, 4);
     memcpy(p + n - 2, src + n - 2, 4);
