@@ -20,7 +20,7 @@ struct CheckedFormat {
 // Bounds of one thread's cache: formats of up to kCachedFormatBytes bytes
 // are kept, in kFormatCacheEntries places (a table of 16 bytes each), and
 // all their copies together take at most kFormatCacheBudget bytes (one
-// copy of the longest format fits). The oldest copies go first.
+// copy of the longest format fits). Older copies make way for new ones.
 constexpr size_t kCachedFormatBytes = 64 * 1024;
 constexpr size_t kFormatCacheEntries = 1024;
 constexpr size_t kFormatCacheBudget = 1024 * 1024;

@@ -73,8 +73,9 @@ class SlotWriter {
   void **slots() const { return reinterpret_cast<void **>(base_); }
 
   // Room for the next slot's copy; null once the block is outgrown.
+  // Alignments are powers of two.
   void *reserve(size_t size, size_t align) {
-    size_t at = (used_ + align - 1) / align * align;
+    size_t at = (used_ + align - 1) & ~(align - 1);
     if (at < used_ || size > SIZE_MAX - at) {
       tooBig_ = true;
       writing_ = false;

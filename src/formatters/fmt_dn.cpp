@@ -10,7 +10,6 @@
 // the components are walked in place in the caller's name and written
 // straight to the output once the length is known, so no fixed copy,
 // component table or result buffer limits them.
-#include <algorithm>
 
 #include "formatters/formatters.h"
 
@@ -112,10 +111,10 @@ void writeDN(const GTUChar *name, Flag_t kind, size_t n, GTUChar *result) {
     if (backwards) {
       if (!first) result[--at] = separator;
       at -= count;
-      std::copy_n(parts.text() + start, count, result + at);
+      putUnits(result + at, parts.text() + start, count);
     } else {
       if (!first) result[at++] = separator;
-      std::copy_n(parts.text() + start, count, result + at);
+      putUnits(result + at, parts.text() + start, count);
       at += count;
     }
     first = false;

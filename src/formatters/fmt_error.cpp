@@ -1,5 +1,4 @@
 // The error-text formatter of the form E: the UTF-8 text, unchanged.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -42,5 +41,5 @@ extern "C" int32_t formatError(const char *, int32_t, int32_t, int32_t flags, GT
   }
   bool tags = (flags & FL_TAGS) != 0;
   return putTagged(tags, error_tag_o, error_tag_c, units, remaining, out,
-                   [&](GTUChar *p) { std::copy_n(scratch.get(), units, p); });
+                   [&](GTUChar *p) { putUnits(p, scratch.get(), units); });
 }
