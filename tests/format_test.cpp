@@ -800,3 +800,34 @@ TEST_F(Format, CheckedFormatsAreKeptWithoutChangingResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// literalRun reads eight, then four units a step, then one: a "%" at every
+// offset, in runs of every length up to three steps of eight, is found
+// where a plain scan finds it, and nothing past the end is read as text.
+TEST(LiteralRun, FindsThePercentAtEveryOffset) {
+  for (size_t n = 0; n <= 24; ++n) {
+    for (size_t at = 0; at <= n; ++at) {
+      SCOPED_TRACE(std::to_string(n) + " units, '%' at " + std::to_string(at));
+      std::vector<GTUChar> units(n + 8, '%');  // '%' past the end must not count
+      for (size_t i = 0; i < n; ++i) units[i] = i == at ? '%' : static_cast<GTUChar>('a' + i % 26);
+      EXPECT_EQ(at, literalRun(units.data(), units.data() + n));
+    }
+  }
+}
+
+TEST_F(Format, LiteralTextAroundConversionsOfEveryLength) {
+  for (size_t n = 0; n <= 20; ++n) {
+    SCOPED_TRACE(n);
+    std::string pre(n, 'a'), mid(n % 7, 'b'), post(n % 5, 'c');
+    std::string f = pre + "%d[1]" + mid + "%%" + post;
+    Result r = run(kRoomy, [&](size_t *length, GTUChar *out) {
+      return GTFormatString(nullptr, false, length, out, f.c_str(), 7);
+    });
+    ASSERT_EQ(GT_SUCCESS, r.rc);
+    EXPECT_EQ(pre + "7" + mid + "%" + post, Utf8(r.text));
+  }
+}
+
+}  // namespace

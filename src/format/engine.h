@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -103,6 +104,14 @@ inline size_t literalRun(const GTUChar *p, const GTUChar *end) {
     if (mask != 0) return static_cast<size_t>(q - p) + __builtin_ctz(mask) / 2;
   }
 #endif
+  // Four units a step: the lowest lane equal to "%" marks the first one.
+  for (; end - q >= 4; q += 4) {
+    uint64_t w;
+    memcpy(&w, q, sizeof w);
+    uint64_t x = w ^ 0x0025002500250025ull;
+    uint64_t hit = (x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull;
+    if (hit != 0) return static_cast<size_t>(q - p) + __builtin_ctzll(hit) / 16;
+  }
   while (q < end && *q != '%') ++q;
   return static_cast<size_t>(q - p);
 }
