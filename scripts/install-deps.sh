@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # As root it runs apt-get itself; otherwise it prints the line to run.
 set -eu
-pkgs="cmake make g++ gcc pkg-config libicu-dev libexpat1-dev googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev binutils gettext"
+pkgs="cmake make g++ gcc pkg-config libicu-dev libexpat1-dev googletest libgtest-dev libbenchmark-dev libfmt-dev clang libclang-rt-14-dev binutils gettext"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -434,7 +434,8 @@ TEST_F(AllocSweep, EveryEntryPointWithEveryAllocatingForm) {
   std::vector<std::pair<Op, int>> ops;
   for (Entry e : entries) {
     for (bool cold : {true, false}) {
-      // The driver alone; s and E convert their text in a scratch block;
+      // The driver alone; s (unless its text is ASCII and goes to no
+      // encoder) and E convert their text in a scratch block;
       // U with an encoder and a precision encodes into a scratch block
       // when the whole encoding overflows the room but the kept part fits.
       ops.push_back(
@@ -455,10 +456,10 @@ TEST_F(AllocSweep, EveryEntryPointWithEveryAllocatingForm) {
                     std::make_tuple(-1, 2u, 8u, 255u, 255u, 0.25, 'c', "s", wide, "86399",
                                     "951782400", "3661", dn, dn, "err", 0x1A2Bu, "10.0.0.1",
                                     "<&>"),
-                    copy, 3),
+                    copy, hasTable(e) ? 2 : 1),
            -1});
       ops.push_back({formatOp(__LINE__, e, "star", cold, 64, "%*.*d[1]%s[2]",
-                              std::make_tuple(6, 3, 7, eight), copy, 1),
+                              std::make_tuple(6, 3, 7, eight), copy, 0),
                      -1});
     }
   }
@@ -484,7 +485,7 @@ TEST_F(AllocSweep, AllocatingFormatters) {
   const char *text = "disk full";
   const GTUChar *angles = W(u"<<<<");
   const Direct cases[] = {
-      {__LINE__, "s", formatUTF8Str, -1, 0, nullptr, text, 32, SIZE_MAX, u"disk full"},
+      {__LINE__, "s", formatUTF8Str, -1, 0, nullptr, "gr\xC3\xBCn", 32, SIZE_MAX, u"gr\u00FCn"},
       {__LINE__, "s", formatUTF8Str, 3, FL_ENCODE, GTEncodeJSON, text, 32, SIZE_MAX, u"dis"},
       {__LINE__, "E", formatError, -1, FL_TAGS, nullptr, text, 32, strlen(text),
        u"<error>disk full</error>"},

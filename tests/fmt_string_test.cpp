@@ -382,8 +382,14 @@ TEST_F(FormatUTF8Str, AllocationFailureAtEveryPoint) {
     return false;
   });
   EXPECT_EQ(1u, r.allocs);
+  // ASCII needs no conversion: it is widened into the output, without a
+  // block, unless it goes to an encoder.
   ZEDTest_Fail(ZEDTEST_MALLOC, 0, 0, 0);
-  callS("hello", -1, -1, 0);
+  Outcome ascii = callS("hello", -1, -1, 0);
+  EXPECT_EQ(u"hello", ascii.text);
+  EXPECT_EQ(0u, ZEDTest_Calls(ZEDTEST_MALLOC));
+  ZEDTest_Fail(ZEDTEST_MALLOC, 0, 0, 0);
+  callS("hello", -1, -1, FL_ENCODE, 64, ltEncoder);
   EXPECT_EQ(1u, ZEDTest_Calls(ZEDTEST_MALLOC));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "format/format_cache.h"
 #include "format_probe.h"
 #include "test_support.h"
 
@@ -46,6 +47,7 @@ class FormatAlloc : public StartedLibrary {
     return failEachAllocation(how, [&](uint64_t n) {
              std::vector<GTUChar> out(kCapacity, kFill);
              size_t length = kCapacity;
+             formatCacheClear();  // every round takes the driver's allocations
              int32_t rc = call(&length, out.data());
              EXPECT_EQ(started, liveBlocks()) << "leaked after failing allocation " << n;
              if (rc == GT_SUCCESS) {

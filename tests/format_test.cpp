@@ -760,13 +760,62 @@ TEST_F(Format, CheckedFormatsAreKeptWithoutChangingResults) {
   EXPECT_EQ(GT_ERR_BAD_FORMAT, text("%d[1] %d[3]", 1, 2).rc);
   EXPECT_EQ(GT_ERR_BAD_FORMAT, text("%d[1] %d[3]", 1, 2).rc);
 
+  // A kept format's call allocates nothing while its argument copies fit
+  // the room on the stack: it succeeds with every allocation failing.
   FaultReset reset;
   ASSERT_EQ(GT_SUCCESS, text(formats[0].c_str(), 1, 2).rc);
+  ZEDTest_Fail(ZEDTEST_MALLOC, 1, 0, 1);
+  Result kept = text(formats[0].c_str(), 1, 2);
+  EXPECT_EQ(GT_SUCCESS, kept.rc);
+  EXPECT_EQ(u"<a> 2 1", kept.text);
+  EXPECT_EQ(0u, ZEDTest_Calls(ZEDTEST_MALLOC));
+  ZEDTest_Reset();
+
+  // Copies that outgrow the room take a block, and a kept format still
+  // fails cleanly when that block cannot be allocated.
+  const std::string longText(2000, 'z');
+  auto withString = [&] {
+    return run(kRoomy, [&](size_t *length, GTUChar *out) {
+      return GTFormatString(nullptr, false, length, out, "%.3s[1]", longText.c_str());
+    });
+  };
+  ASSERT_EQ(GT_SUCCESS, withString().rc);
   ZEDTest_Fail(ZEDTEST_MALLOC, 1, 0, 0);
-  Result failed = text(formats[0].c_str(), 1, 2);
+  Result failed = withString();
   EXPECT_EQ(GT_ERR_NO_MEMORY, failed.rc);
   EXPECT_TRUE(failed.untouched);
   EXPECT_EQ(kRoomy, failed.length);
+}
+
+}  // namespace
+
+namespace {
+
+// literalRun reads eight, then four units a step, then one: a "%" at every
+// offset, in runs of every length up to three steps of eight, is found
+// where a plain scan finds it, and nothing past the end is read as text.
+TEST(LiteralRun, FindsThePercentAtEveryOffset) {
+  for (size_t n = 0; n <= 24; ++n) {
+    for (size_t at = 0; at <= n; ++at) {
+      SCOPED_TRACE(std::to_string(n) + " units, '%' at " + std::to_string(at));
+      std::vector<GTUChar> units(n + 8, '%');  // '%' past the end must not count
+      for (size_t i = 0; i < n; ++i) units[i] = i == at ? '%' : static_cast<GTUChar>('a' + i % 26);
+      EXPECT_EQ(at, literalRun(units.data(), units.data() + n));
+    }
+  }
+}
+
+TEST_F(Format, LiteralTextAroundConversionsOfEveryLength) {
+  for (size_t n = 0; n <= 20; ++n) {
+    SCOPED_TRACE(n);
+    std::string pre(n, 'a'), mid(n % 7, 'b'), post(n % 5, 'c');
+    std::string f = pre + "%d[1]" + mid + "%%" + post;
+    Result r = run(kRoomy, [&](size_t *length, GTUChar *out) {
+      return GTFormatString(nullptr, false, length, out, f.c_str(), 7);
+    });
+    ASSERT_EQ(GT_SUCCESS, r.rc);
+    EXPECT_EQ(pre + "7" + mid + "%" + post, Utf8(r.text));
+  }
 }
 
 }  // namespace

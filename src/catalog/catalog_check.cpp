@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catalog/compiled.h"
+#include "glot.h"
 #include "catalog/msgtable.h"
 #include "catalog/xliff_fill.h"
 #include "catalog/xliff_read.h"

@@ -8,7 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
-#include "core/glot_internal.h"
+#include "glot.h"
 #include "core/scratch.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
-#include "core/glot_internal.h"
+#include "glot.h"
 #include "core/scratch.h"
 #include "core/names.h"
 

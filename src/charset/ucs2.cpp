@@ -6,7 +6,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "core/glot_internal.h"
+#include "glot.h"
 #include "core/scratch.h"
 
 void copyLocaleName(const char *name, char *buffer) {

@@ -1,5 +1,5 @@
 // Names of the result codes, generated from the one list in glot.h.
-#include "core/glot_internal.h"
+#include "glot.h"
 
 namespace {
 

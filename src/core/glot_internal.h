@@ -48,7 +48,9 @@ class ZedBlock {
  public:
   ZedBlock() = default;
   explicit ZedBlock(T *p) : p_(p) {}
-  ~ZedBlock() { ZED_free(p_); }
+  ~ZedBlock() {
+    if (p_ != nullptr) ZED_free(p_);  // most guards of a formatting call stay empty
+  }
   ZedBlock(const ZedBlock &) = delete;
   ZedBlock &operator=(const ZedBlock &) = delete;
   T *get() const { return p_; }

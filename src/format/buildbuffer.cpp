@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "format/engine.h"
+#include "formatters/formatters.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class Sink {
       n = fits;
       overflow_ = true;
     }
-    memcpy(out_ + written_, units, n * sizeof(GTUChar));
+    putUnits(out_ + written_, units, n);
     written_ += n;
   }
 
@@ -64,16 +65,6 @@ class Sink {
   bool overflow_;
 };
 
-bool isMarker(const GTParameter &p) {
-  return p.id == FT_ENCODE_ON || p.id == FT_ENCODE_OFF;
-}
-
-// Slots a conversion consumes: its "*" amounts, then its value.
-size_t slotsNeeded(const GTParameter &p) {
-  size_t n = (p.width == -2) + (p.precision == -2);
-  return n + static_cast<size_t>(p.form->argCount > 0 ? p.form->argCount : 0);
-}
-
 // Replaces a "*" amount by the int of its slot and steps past that slot.
 int32_t takeAmount(int32_t amount, void **slots, size_t *slot) {
   if (amount != -2) return amount;
@@ -85,7 +76,7 @@ int32_t takeAmount(int32_t amount, void **slots, size_t *slot) {
 int32_t convert(const GTParameter &p, GTEncodeFn encoder, void *callerContext, void **slots,
                 size_t available, Sink *sink) {
   size_t slot = static_cast<size_t>(p.argIndex);
-  if (p.argIndex < 0 || slot > available || slotsNeeded(p) > available - slot)
+  if (p.argIndex < 0 || slot > available || slotsTaken(p) > available - slot)
     return GT_ERR_BAD_ARGUMENT;
   int32_t width = takeAmount(p.width, slots, &slot);
   int32_t precision = takeAmount(p.precision, slots, &slot);
@@ -103,23 +94,24 @@ int32_t convert(const GTParameter &p, GTEncodeFn encoder, void *callerContext, v
 
 }  // namespace
 
-size_t slotVectorLength(void *const *slots) {
-  size_t n = 0;
-  if (slots != nullptr)
-    while (slots[n] != nullptr) ++n;
-  return n;
+int32_t buildBuffer(char *spare, const GTParameter *params, GTEncodeFn encoder,
+                    void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
+                    void **slots) {
+  return buildBuffer(spare, params, encoder, callerContext, length, out, format,
+                     GTUCS2strlen(format), slots);
 }
 
 int32_t buildBuffer(char * /*spare*/, const GTParameter *params, GTEncodeFn encoder,
                     void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
-                    void **slots) {
+                    size_t units, void **slots) {
   Sink sink(out, *length);
   size_t available = slotVectorLength(slots);
-  for (const GTUChar *p = format; *p != 0;) {
+  const GTUChar *end = format + units;
+  for (const GTUChar *p = format; p < end;) {
     if (p[0] != '%') {
-      const GTUChar *run = p;
-      while (*p != 0 && *p != '%') ++p;
-      sink.put(run, static_cast<size_t>(p - run));
+      size_t run = literalRun(p, end);
+      sink.put(p, run);
+      p += run;
       continue;
     }
     if (p[1] == '%') {

@@ -17,7 +17,7 @@
 //    surrogate as \uXXXX, so the result is always a valid JSON string body.
 #include <cstring>
 
-#include "core/glot_internal.h"
+#include "glot.h"
 
 namespace {
 

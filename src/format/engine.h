@@ -4,6 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "glot.h"
 
@@ -18,6 +23,20 @@ struct GTParameter {
   int32_t argIndex;         // first argument slot; set by the driver
   const GTFormatter *form;  // null: unused; markers: the end row of the list
 };
+
+// The encoding markers N and O: positions without a value of their own.
+inline bool isMarker(const GTParameter &p) {
+  return p.id == FT_ENCODE_ON || p.id == FT_ENCODE_OFF;
+}
+
+// Argument slots one conversion takes, from its argIndex on: one per "*"
+// width or precision, then one per value (argCount; a negative count
+// takes none). A marker takes none.
+inline size_t slotsTaken(const GTParameter &p) {
+  if (isMarker(p)) return 0;
+  size_t values = p.form->argCount > 0 ? static_cast<size_t>(p.form->argCount) : 0;
+  return static_cast<size_t>(p.width == -2) + static_cast<size_t>(p.precision == -2) + values;
+}
 
 // Type lists of the built-in forms, one code each.
 extern const uint32_t signedIntList[], unsignedIntList[], doubleList[], singleCharList[],
@@ -67,10 +86,35 @@ struct FormatProblem {
   char name[20];     // the form name, for GT_FMT_UNKNOWN_FORM
 };
 
-// checkSyntax into a given array; on failure a grown array stays in it.
-// With a problem record, the reason of a GT_ERR_BAD_FORMAT is kept there.
-int32_t checkInto(const GTUChar *format, const formTable *table, ParamArray *array,
+// checkSyntax of a format of `units` units (before its terminator) into a
+// given array; on failure a grown array stays in it. With a problem
+// record, the reason of a GT_ERR_BAD_FORMAT is kept there.
+int32_t checkInto(const GTUChar *format, size_t units, const formTable *table, ParamArray *array,
                   FormatProblem *problem = nullptr);
+
+// Units from p up to the first "%" before end, or to end. Inline: the
+// check and the walk call it for every run of literal text.
+inline size_t literalRun(const GTUChar *p, const GTUChar *end) {
+  const GTUChar *q = p;
+#ifdef __SSE2__
+  const __m128i percent = _mm_set1_epi16('%');
+  for (; end - q >= 8; q += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, percent)));
+    if (mask != 0) return static_cast<size_t>(q - p) + __builtin_ctz(mask) / 2;
+  }
+#endif
+  // Four units a step: the lowest lane equal to "%" marks the first one.
+  for (; end - q >= 4; q += 4) {
+    uint64_t w;
+    memcpy(&w, q, sizeof w);
+    uint64_t x = w ^ 0x0025002500250025ull;
+    uint64_t hit = (x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull;
+    if (hit != 0) return static_cast<size_t>(q - p) + __builtin_ctzll(hit) / 16;
+  }
+  while (q < end && *q != '%') ++q;
+  return static_cast<size_t>(q - p);
+}
 
 // The most positions a valid format of this many units can have: each
 // specification takes at least five units ("%d[1]").
@@ -89,6 +133,10 @@ int32_t getConvSpecOrder(const GTUChar **cursor);
 int32_t buildBuffer(char *spare, const GTParameter *params, GTEncodeFn encoder,
                     void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
                     void **slots);
+// The same walk over a format whose units before the terminator are known.
+int32_t buildBuffer(char *spare, const GTParameter *params, GTEncodeFn encoder,
+                    void *callerContext, size_t *length, GTUChar *out, const GTUChar *format,
+                    size_t units, void **slots);
 
 // Entries of a null-terminated slot vector before its null; 0 for null.
 size_t slotVectorLength(void *const *slots);

@@ -1,21 +1,19 @@
-// The format driver: the exported formatting functions and the format
-// description. A call converts the format to UCS-2, checks it, numbers the
-// argument slots, copies the arguments and hands all to buildBuffer.
+// The format driver: the six formatting entry points, the format
+// description and the check, and the preparation they share. A call
+// converts the format to UCS-2, checks it, numbers the argument slots
+// (or takes all three from this thread's cache), copies the arguments and
+// hands all to buildBuffer.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "format/engine.h"
-#include "formatters/formatters.h"
+#include "format/format_cache.h"
+#include "format/slots.h"
 #include "core/glot_internal.h"
-#include "core/tls.h"
 
 namespace {
-
-bool isMarker(const GTParameter &p) { return p.id == FT_ENCODE_ON || p.id == FT_ENCODE_OFF; }
 
 // What one pass over the UTF-8 format tells before anything is allocated.
 struct FormatScan {
@@ -43,18 +41,24 @@ FormatScan scanFormat(const char *format, size_t bytes) {
 // nor than a fifth of its units), so it never grows; a UTF-8 sequence
 // never yields more UCS-2 units than it has bytes, and a "%" byte always
 // becomes one "%" unit.
+//
+// A format from the cache needs no block: its slot room is on the stack
+// when it fits there.
+constexpr size_t kSlotAlign = alignof(long double);
+constexpr size_t kSlotRoomBase = 128;      // bytes of slot room for every call
+constexpr size_t kSlotRoomPerPosition = 32;
+constexpr size_t kStackRoomBytes = 1024;
+
 struct Job {
   ZedBlock<char> block;
   const GTParameter *params = nullptr;
   const GTUChar *format = nullptr;
+  size_t units = 0;          // of the format, before its terminator
   char *slotRoom = nullptr;  // aligned for any slot copy
   size_t slotRoomBytes = 0;
   size_t slotCount = 0;
+  alignas(kSlotAlign) char stackRoom[kStackRoomBytes];
 };
-
-constexpr size_t kSlotAlign = alignof(long double);
-constexpr size_t kSlotRoomBase = 128;      // bytes of slot room for every call
-constexpr size_t kSlotRoomPerPosition = 32;
 
 size_t alignUp(size_t n) { return (n + kSlotAlign - 1) / kSlotAlign * kSlotAlign; }
 
@@ -80,156 +84,45 @@ int32_t allocJob(const FormatScan &scan, bool slotRoom, Job *job, GTParameter **
 }
 
 // ASCII, which every UTF-8 decoder maps unit for byte, is widened here;
-// any other text goes through GTUTF8ToUCS2.
-int32_t convertFormat(const char *format, const FormatScan &scan, GTUChar *units) {
+// any other text goes through GTUTF8ToUCS2. *count receives the units.
+int32_t convertFormat(const char *format, const FormatScan &scan, GTUChar *units, size_t *count) {
   size_t capacity = scan.bytes + 1;
-  if (!scan.ascii || scan.bytes > INT32_MAX) return GTUTF8ToUCS2(format, &capacity, units);
+  if (!scan.ascii || scan.bytes > INT32_MAX) {
+    int32_t rc = GTUTF8ToUCS2(format, &capacity, units);
+    *count = capacity;
+    return rc;
+  }
   for (size_t i = 0; i < capacity; ++i) units[i] = static_cast<unsigned char>(format[i]);
+  *count = scan.bytes;
   return GT_SUCCESS;
 }
 
-// A form's type list must give exactly argCount slots (codes above
-// ARG_PTR64 take none): the slots are numbered by argCount and filled by
-// the list, so a mismatch would misplace or overrun them.
-bool typesMatchCount(const GTFormatter &form) {
-  int64_t slots = 0;
-  if (form.argTypes != nullptr)
-    for (const uint32_t *t = form.argTypes; *t != 0; ++t) slots += *t <= ARG_PTR64;
-  return slots == form.argCount;
-}
-
-// Numbers the slots in position order and marks FL_TAGS and FL_ENCODE.
-int32_t assignSlots(GTParameter *params, bool tags, size_t *slotCount) {
-  bool encoding = false;
-  int64_t slots = 0;
-  for (GTParameter *p = params; p->form != nullptr; ++p) {
-    if (isMarker(*p)) {
-      encoding = p->id == FT_ENCODE_ON;
-      continue;
-    }
-    if (!typesMatchCount(*p->form)) return GT_ERR_BAD_ARGUMENT;
-    int64_t need = (p->width == -2) + (p->precision == -2) + int64_t{p->form->argCount};
-    if (need > INT32_MAX - slots) return GT_ERR_NO_MEMORY;
-    p->argIndex = static_cast<int32_t>(slots);
-    slots += need;
-    if (tags) p->flags |= FL_TAGS;
-    if (encoding) p->flags |= FL_ENCODE;
-  }
-  *slotCount = static_cast<size_t>(slots);
-  return GT_SUCCESS;
-}
-
-// ------------------------------------------------------------ checked formats
-//
-// Programs format the same messages over and over, so each thread keeps the
-// last formats it checked against the shared table: their bytes, their
-// UCS-2 form, the parameter array and the slot count, for one value of
-// tags. Only calls without a caller's table are kept: a caller's table may
-// change between calls, while the shared table's forms never do (its
-// encoder, the one part that changes, is read on every call). Such a call
-// runs only built-in formatters and no encoder, so no callback can format
-// on the same thread while an entry is in use. Entries live on the process
-// heap, outside the library's memory tag, and go with the thread.
-
-constexpr size_t kCachedFormatBytes = 256;  // longer formats are not kept
-constexpr int kCachedFormats = 8;
-
-struct CachedFormat {
-  size_t bytes = 0;
-  bool tags = false;
-  size_t positions = 0;  // entries before the all-zero one
-  size_t slotCount = 0;
-  char *block = nullptr;  // params, then UCS-2 format, then the UTF-8 bytes
-  const GTParameter *params() const { return reinterpret_cast<const GTParameter *>(block); }
-  const GTUChar *units() const {
-    return reinterpret_cast<const GTUChar *>(block + (positions + 1) * sizeof(GTParameter));
-  }
-  const char *text() const { return reinterpret_cast<const char *>(units() + bytes + 1); }
-};
-
-class FormatCache {
- public:
-  FormatCache() = default;
-  ~FormatCache() {
-    for (CachedFormat &e : entries_) free(e.block);
-  }
-  FormatCache(const FormatCache &) = delete;
-  FormatCache &operator=(const FormatCache &) = delete;
-
-  const CachedFormat *find(const char *format, size_t bytes, bool tags) const {
-    for (const CachedFormat &e : entries_)
-      if (e.block != nullptr && e.bytes == bytes && e.tags == tags &&
-          memcmp(e.text(), format, bytes) == 0)
-        return &e;
-    return nullptr;
-  }
-
-  // Keeps a copy of a checked format, replacing the oldest entry; a copy
-  // that cannot be allocated is simply not kept.
-  void keep(const char *format, size_t bytes, bool tags, const GTParameter *params,
-            const GTUChar *units, size_t slotCount) {
-    size_t positions = 0;
-    while (params[positions].form != nullptr) ++positions;
-    size_t paramBytes = (positions + 1) * sizeof(GTParameter);
-    size_t unitBytes = (bytes + 1) * sizeof(GTUChar);
-    char *block = static_cast<char *>(malloc(paramBytes + unitBytes + bytes + 1));
-    if (block == nullptr) return;
-    memcpy(block, params, paramBytes);
-    memcpy(block + paramBytes, units, unitBytes);
-    memcpy(block + paramBytes + unitBytes, format, bytes + 1);
-    CachedFormat &e = entries_[next_];
-    next_ = (next_ + 1) % kCachedFormats;
-    free(e.block);
-    e.bytes = bytes;
-    e.tags = tags;
-    e.positions = positions;
-    e.slotCount = slotCount;
-    e.block = block;
-  }
-
- private:
-  CachedFormat entries_[kCachedFormats];
-  int next_ = 0;
-};
-
-// This thread's cache, made on first use and freed at thread exit; null
-// when it cannot be made or the thread is ending.
-GLOT_HOT_TLS thread_local FormatCache *threadCache = nullptr;
-GLOT_HOT_TLS thread_local bool threadCacheGone = false;
-
-struct FormatCacheOwner {
-  ~FormatCacheOwner() {
-    delete threadCache;
-    threadCache = nullptr;
-    threadCacheGone = true;
-  }
-};
-
-FormatCache *formatCache() {
-  if (threadCache != nullptr || threadCacheGone) return threadCache;
-  static thread_local FormatCacheOwner owner;  // frees the cache at thread exit
-  (void)owner;
-  threadCache = new (std::nothrow) FormatCache;
-  return threadCache;
-}
-
-// A job whose format and parameters are a cached entry's; the block holds
-// only the slot room.
-int32_t jobFromCache(const CachedFormat &e, bool slotRoom, Job *job) {
+// A job whose format and parameters are a cached entry's; only a slot
+// room too large for the stack takes a block.
+int32_t jobFromCache(const CheckedFormat &e, bool slotRoom, Job *job) {
   if (slotRoom) {
     size_t roomBytes = kSlotRoomBase + kSlotRoomPerPosition * e.positions;
-    job->block.reset(static_cast<char *>(ZED_malloc(glbResHandle, roomBytes)));
-    if (job->block.get() == nullptr) return GT_ERR_NO_MEMORY;
-    job->slotRoom = job->block.get();
+    job->slotRoom = job->stackRoom;
+    if (roomBytes > kStackRoomBytes) {
+      job->block.reset(static_cast<char *>(ZED_malloc(glbResHandle, roomBytes)));
+      if (job->block.get() == nullptr) return GT_ERR_NO_MEMORY;
+      job->slotRoom = job->block.get();
+    }
     job->slotRoomBytes = roomBytes;
   }
-  job->params = e.params();
-  job->format = e.units();
+  job->params = e.params;
+  job->format = e.units;
+  job->units = e.unitCount;
   job->slotCount = e.slotCount;
   return GT_SUCCESS;
 }
 
-// Converts and checks the format into a block of its own.
+size_t positionCount(const GTParameter *params) {
+  size_t n = 0;
+  while (params[n].form != nullptr) ++n;
+  return n;
+}
+
 // Records the reason of a failure outside the syntax check.
 void noteStage(FormatProblem *problem, int32_t reason) {
   if (problem != nullptr && problem->reason == GT_FMT_OK) problem->reason = reason;
@@ -247,13 +140,13 @@ int32_t prepareFresh(const char *format, const FormatScan &scan, const formTable
     noteStage(problem, GT_FMT_NO_MEMORY);
     return rc;
   }
-  rc = convertFormat(format, scan, units);
+  rc = convertFormat(format, scan, units, &job->units);
   if (rc != GT_SUCCESS) {
     noteStage(problem, GT_FMT_BAD_TEXT);
     return rc;
   }
   ParamArray array{params, capacity, true};
-  rc = checkInto(units, table, &array, problem);
+  rc = checkInto(units, job->units, table, &array, problem);
   if (rc == GT_SUCCESS) {
     rc = assignSlots(params, tags, &job->slotCount);
     if (rc != GT_SUCCESS)
@@ -268,176 +161,16 @@ int32_t prepareFresh(const char *format, const FormatScan &scan, const formTable
 int32_t prepare(const char *format, const formTable *table, bool tags, bool slotRoom, Job *job) {
   if (format == nullptr) return GT_ERR_BAD_ARGUMENT;
   size_t bytes = strlen(format);
-  FormatCache *cache =
-      table == nullptr && bytes <= kCachedFormatBytes ? formatCache() : nullptr;
-  if (cache != nullptr)
-    if (const CachedFormat *e = cache->find(format, bytes, tags))
-      return jobFromCache(*e, slotRoom, job);
+  bool cached = table == nullptr && cacheableFormat(bytes);
+  CheckedFormat e;
+  if (cached && findCheckedFormat(format, bytes, tags, &e)) return jobFromCache(e, slotRoom, job);
   FormatScan scan = scanFormat(format, bytes);
   int32_t rc = prepareFresh(format, scan, table, tags, slotRoom, job);
-  if (rc == GT_SUCCESS && cache != nullptr)
-    cache->keep(format, bytes, tags, job->params, job->format, job->slotCount);
+  if (rc == GT_SUCCESS && cached)
+    keepCheckedFormat(format, bytes, tags,
+                      CheckedFormat{job->params, job->format, job->units,
+                                    positionCount(job->params), job->slotCount});
   return rc;
-}
-
-// ------------------------------------------------------------ argument copies
-
-// How one argument is fetched from the variable arguments and how many
-// bytes its copy takes (0: a string, sized by its length).
-enum class Fetch : uint8_t { Int, Int64, Double, LongDouble, Pointer, Utf8, Ucs2 };
-
-struct SlotKind {
-  Fetch fetch;
-  uint8_t size;
-  uint8_t align;
-};
-
-constexpr SlotKind kAmount = {Fetch::Int, 4, 4};  // a "*" width or precision
-
-SlotKind slotKind(uint32_t type, int32_t flags) {
-  switch (type) {
-    case ARG_CHAR:
-      return (flags & FL_LONG) != 0 ? SlotKind{Fetch::Int, 2, 2} : SlotKind{Fetch::Int, 1, 1};
-    case ARG_UTF8STR:
-      return {Fetch::Utf8, 0, 1};
-    case ARG_UCS2STR:
-      return {Fetch::Ucs2, 0, alignof(GTUChar)};
-    case ARG_INT:
-    case ARG_UINT:
-      if ((flags & FL_SHORT) != 0) return {Fetch::Int, 2, 2};
-      if ((flags & FL_INT64) != 0) return {Fetch::Int64, 8, alignof(int64_t)};
-      return {Fetch::Int, 4, 4};
-    case ARG_DOUBLE:
-      if ((flags & FL_LONGDBL) != 0)
-        return {Fetch::LongDouble, sizeof(long double), alignof(long double)};
-      return {Fetch::Double, sizeof(double), alignof(double)};
-    default:  // ARG_PTR64
-      return {Fetch::Pointer, 8, alignof(uint64_t)};
-  }
-}
-
-// All slot copies of a call in one block: the slot array (slotCount + 1
-// pointers, the last null), then every copy at its own alignment. Used
-// twice: without a block it only measures, with one it fills.
-class SlotWriter {
- public:
-  explicit SlotWriter(size_t slotCount) : used_((slotCount + 1) * sizeof(void *)) {}
-  SlotWriter(size_t slotCount, void *block)
-      : base_(static_cast<char *>(block)), used_((slotCount + 1) * sizeof(void *)) {
-    slots()[slotCount] = nullptr;
-  }
-
-  size_t bytes() const { return used_; }
-  bool tooBig() const { return tooBig_; }
-  void **slots() const { return reinterpret_cast<void **>(base_); }
-
-  // Room for the next slot's copy; null while measuring.
-  void *reserve(size_t size, size_t align) {
-    size_t at = (used_ + align - 1) / align * align;
-    if (at < used_ || size > SIZE_MAX - at) {
-      tooBig_ = true;
-      return nullptr;
-    }
-    used_ = at + size;
-    if (base_ == nullptr) return nullptr;
-    void *p = base_ + at;
-    slots()[next_++] = p;
-    return p;
-  }
-
-  void putBytes(const void *src, size_t size, size_t align) {
-    if (void *p = reserve(size, align)) memcpy(p, src, size);
-  }
-
- private:
-  char *base_ = nullptr;
-  size_t used_;
-  size_t next_ = 0;
-  bool tooBig_ = false;
-};
-
-template <typename T>
-void putValue(SlotWriter *w, T value) {
-  w->putBytes(&value, sizeof value, alignof(T));
-}
-
-// An int argument stored in its low 1, 2 or 4 bytes.
-void putInt(SlotWriter *w, int value, uint8_t size) {
-  if (size == 1)
-    putValue(w, static_cast<uint8_t>(value));
-  else if (size == 2)
-    putValue(w, static_cast<uint16_t>(value));
-  else
-    putValue(w, static_cast<int32_t>(value));
-}
-
-void fetchOne(SlotKind kind, va_list *ap, SlotWriter *w) {
-  switch (kind.fetch) {
-    case Fetch::Int:
-      putInt(w, va_arg(*ap, int), kind.size);
-      break;
-    case Fetch::Int64:
-      putValue(w, static_cast<int64_t>(va_arg(*ap, long long)));
-      break;
-    case Fetch::Double:
-      putValue(w, va_arg(*ap, double));
-      break;
-    case Fetch::LongDouble:
-      putValue(w, va_arg(*ap, long double));
-      break;
-    case Fetch::Pointer:
-      putValue(w, static_cast<uint64_t>(va_arg(*ap, uintptr_t)));
-      break;
-    case Fetch::Utf8: {
-      const char *s = va_arg(*ap, const char *);
-      if (s == nullptr) s = "";
-      w->putBytes(s, strlen(s) + 1, 1);
-      break;
-    }
-    case Fetch::Ucs2: {
-      const GTUChar *s = va_arg(*ap, const GTUChar *);
-      if (s == nullptr) s = ucs2_null;
-      w->putBytes(s, (GTUCS2strlen(s) + 1) * sizeof(GTUChar), alignof(GTUChar));
-      break;
-    }
-  }
-}
-
-// Fetches every argument in slot order: per position its "*" width, its
-// "*" precision, then one argument per code of its type list.
-void fetchArgs(const GTParameter *params, va_list *ap, SlotWriter *w) {
-  for (const GTParameter *p = params; p->form != nullptr; ++p) {
-    if (isMarker(*p)) continue;
-    if (p->width == -2) fetchOne(kAmount, ap, w);
-    if (p->precision == -2) fetchOne(kAmount, ap, w);
-    for (const uint32_t *t = p->form->argTypes; t != nullptr && *t != 0; ++t)
-      if (*t <= ARG_PTR64) fetchOne(slotKind(*t, p->flags), ap, w);
-  }
-}
-
-// Copies the arguments into one block: a measuring pass over a copy of
-// the list, then the filling pass. The block is the job's slot room when
-// they fit there, else a block of their own in *own.
-int32_t copyArgs(const Job &job, va_list ap, ZedBlock<void *> *own, void ***slots) {
-  SlotWriter sizer(job.slotCount);
-  va_list measure;
-  va_copy(measure, ap);
-  fetchArgs(job.params, &measure, &sizer);
-  va_end(measure);
-  if (sizer.tooBig()) return GT_ERR_NO_MEMORY;
-  void *block = job.slotRoom;
-  if (sizer.bytes() > job.slotRoomBytes) {
-    own->reset(static_cast<void **>(ZED_malloc(glbResHandle, sizer.bytes())));
-    block = own->get();
-    if (block == nullptr) return GT_ERR_NO_MEMORY;
-  }
-  SlotWriter writer(job.slotCount, block);
-  va_list fill;
-  va_copy(fill, ap);
-  fetchArgs(job.params, &fill, &writer);
-  va_end(fill);
-  *slots = writer.slots();
-  return GT_SUCCESS;
 }
 
 const char *markerName(uint32_t id) { return id == FT_ENCODE_ON ? "N" : "O"; }
@@ -580,10 +313,10 @@ GT_API int32_t GTvFormatStringWithPassThru(char *spare, bool tags, formTable *ta
   if (rc != GT_SUCCESS) return rc;
   ZedBlock<void *> own;
   void **slots = nullptr;
-  rc = copyArgs(job, ap, &own, &slots);
+  rc = copyArgs(job.params, job.slotCount, job.slotRoom, job.slotRoomBytes, ap, &own, &slots);
   if (rc != GT_SUCCESS) return rc;
   return buildBuffer(spare, job.params, chainEncoder(table), callerContext, length, out,
-                     job.format, slots);
+                     job.format, job.units, slots);
 }
 
 GT_API int32_t GTvFormatString(char *spare, bool tags, size_t *length, GTUChar *out,
@@ -622,7 +355,7 @@ GT_API int32_t GTvpFormatStringWithPassThru(char *spare, bool tags, formTable *t
   if (slotVectorLength(args) != job.slotCount) return GT_ERR_BAD_ARGUMENT;
   void *none[1] = {nullptr};
   return buildBuffer(spare, job.params, chainEncoder(table), callerContext, length, out,
-                     job.format, args != nullptr ? args : none);
+                     job.format, job.units, args != nullptr ? args : none);
 }
 
 GT_API int32_t GTvpFormatString(char *spare, bool tags, size_t *length, GTUChar *out,

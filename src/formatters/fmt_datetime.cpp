@@ -89,14 +89,9 @@ int32_t layOut(const PartTexts &parts, char *callerContext, bool tags, Flag_t ki
                          parts[kSecond], callerContext, tags, kind, result);
 }
 
-unsigned short *append(unsigned short *p, const unsigned short *text) {
-  while (*text != 0) *p++ = *text++;
-  return p;
-}
-
 template <size_t N>
 unsigned short *appendAll(unsigned short *p, const unsigned short *const (&texts)[N]) {
-  for (const unsigned short *text : texts) p = append(p, text);
+  for (const unsigned short *text : texts) p = putText(p, text);
   return p;
 }
 
@@ -139,7 +134,7 @@ int32_t _formatDateTime(const unsigned short *year, const unsigned short *month,
                                             second,       second_tag_c, time_tag_c};
   unsigned short *p = result;
   if (kind == FT_DT || kind == FT_D) p = tags ? appendAll(p, dateTags) : appendAll(p, datePlain);
-  if (kind == FT_DT) p = append(p, ucs2_space);
+  if (kind == FT_DT) p = putText(p, ucs2_space);
   if (kind == FT_DT || kind == FT_T) p = tags ? appendAll(p, timeTags) : appendAll(p, timePlain);
   *p = 0;
   return GT_SUCCESS;
@@ -182,7 +177,7 @@ int32_t secondDateTime(char *callerContext, const char *text, bool tags, Flag_t 
 extern "C" int32_t formatDateTime(const char *name, int32_t, int32_t, int32_t flags, GTEncodeFn,
                                   void *callerContext, void **argSlot, size_t *remaining,
                                   GTUChar *out) {
-  const char *text = argSlot != nullptr ? static_cast<const char *>(*argSlot) : nullptr;
+  const char *text = static_cast<const char *>(slotValue(argSlot));
   if (text == nullptr) text = "";
   Flag_t kind = kindOf(name);
   bool tags = (flags & FL_TAGS) != 0;
@@ -196,10 +191,7 @@ extern "C" int32_t formatDateTime(const char *name, int32_t, int32_t, int32_t fl
     return rc;
   }
   size_t n = GTUCS2strlen(result);
-  if (n + 1 > *remaining) {
-    *remaining = n;
-    return GT_ERR_BUFFER_TOO_SMALL;
-  }
+  if (int32_t rc = checkRoom(n, remaining)) return rc;
   GTUCS2strcpy(out, result);
   *remaining = n;
   return GT_SUCCESS;

@@ -1,5 +1,4 @@
-// Directory-name (DND, DNS), entry-id (EID), error-text (E) and IP
-// formatters.
+// Directory-name formatters of the forms DND and DNS.
 //
 // A directory name comes in dotted (leaf first, '.'), slashed (root
 // first, '/') or typed notation (TYPE=value pairs separated by ',', leaf
@@ -11,11 +10,8 @@
 // the components are walked in place in the caller's name and written
 // straight to the output once the length is known, so no fixed copy,
 // component table or result buffer limits them.
-#include <cstdint>
-#include <cstring>
 
 #include "formatters/formatters.h"
-#include "core/glot_internal.h"
 
 namespace {
 
@@ -104,10 +100,6 @@ bool reversed(Flag_t kind, Notation notation) {
   return kind == FT_DNS ? !slashed : slashed;
 }
 
-void copyUnits(GTUChar *dst, const GTUChar *src, size_t count) {
-  for (size_t i = 0; i < count; ++i) dst[i] = src[i];
-}
-
 // Writes the converted name of length n (from dnLength) and a terminator.
 void writeDN(const GTUChar *name, Flag_t kind, size_t n, GTUChar *result) {
   Components parts(name);
@@ -119,45 +111,15 @@ void writeDN(const GTUChar *name, Flag_t kind, size_t n, GTUChar *result) {
     if (backwards) {
       if (!first) result[--at] = separator;
       at -= count;
-      copyUnits(result + at, parts.text() + start, count);
+      putUnits(result + at, parts.text() + start, count);
     } else {
       if (!first) result[at++] = separator;
-      copyUnits(result + at, parts.text() + start, count);
+      putUnits(result + at, parts.text() + start, count);
       at += count;
     }
     first = false;
   }
   result[n] = 0;
-}
-
-GTUChar *put(GTUChar *p, const GTUChar *text) {
-  while (*text != 0) *p++ = *text++;
-  return p;
-}
-
-// The argument a string slot points at; null for a missing slot.
-const void *slotValue(void **argSlot) { return argSlot != nullptr ? *argSlot : nullptr; }
-
-// The unsigned 32-bit value of an integer slot sized by the flags: a
-// 16-bit copy widened with zeros, the low half of a 64-bit copy.
-uint32_t eidValue(const void *value, int32_t flags) {
-  if ((flags & FL_SHORT) != 0) return *static_cast<const uint16_t *>(value);
-  if ((flags & FL_INT64) != 0) return static_cast<uint32_t>(*static_cast<const uint64_t *>(value));
-  return *static_cast<const uint32_t *>(value);
-}
-
-constexpr size_t kEidDigits = 8;
-constexpr size_t kEidUnits = 2 + kEidDigits;  // "0X" and the digits
-const GTUChar kEidPrefix[] = {'0', 'X', 0};
-
-// count units from the library's memory tag, or null.
-GTUChar *allocUnits(size_t count) {
-  if (count > SIZE_MAX / sizeof(GTUChar)) return nullptr;
-  return static_cast<GTUChar *>(ZED_malloc(glbResHandle, count * sizeof(GTUChar)));
-}
-
-size_t tagLength(const GTUChar *open, const GTUChar *close) {
-  return GTUCS2strlen(open) + GTUCS2strlen(close);
 }
 
 }  // namespace
@@ -179,93 +141,6 @@ extern "C" int32_t formatDN(const char *name, int32_t, int32_t, int32_t flags, G
   bool tags = (flags & FL_TAGS) != 0;
 
   size_t body = dnLength(dn);
-  size_t n = body + (tags ? tagLength(dn_tag_o, dn_tag_c) : 0);
-  if (n + 1 > *remaining) {
-    *remaining = n;
-    return GT_ERR_BUFFER_TOO_SMALL;
-  }
-  GTUChar *p = out;
-  if (tags) p = put(p, dn_tag_o);
-  writeDN(dn, kind, body, p);
-  p += body;
-  if (tags) p = put(p, dn_tag_c);
-  *p = 0;
-  *remaining = n;
-  return GT_SUCCESS;
-}
-
-// "0X" and eight upper-case hexadecimal digits of the value's low 32
-// bits. A missing value is GT_ERR_BAD_ARGUMENT.
-extern "C" int32_t formatEID(const char *, int32_t, int32_t, int32_t flags, GTEncodeFn, void *,
-                             void **argSlot, size_t *remaining, GTUChar *out) {
-  const void *value = slotValue(argSlot);
-  if (value == nullptr) {
-    *remaining = 0;
-    return GT_ERR_BAD_ARGUMENT;
-  }
-  uint32_t v = eidValue(value, flags);
-  unsigned short digits[24];
-  size_t count = static_cast<size_t>(numToUCS2(digits, FT_X, 0, &v));
-  bool tags = (flags & FL_TAGS) != 0;
-  size_t n = kEidUnits + (tags ? tagLength(eid_tag_o, eid_tag_c) : 0);
-  if (n + 1 > *remaining) {
-    *remaining = n;
-    return GT_ERR_BUFFER_TOO_SMALL;
-  }
-  GTUChar *p = out;
-  if (tags) p = put(p, eid_tag_o);
-  p = put(p, kEidPrefix);
-  for (size_t i = count; i < kEidDigits; ++i) *p++ = '0';
-  p = put(p, digits);
-  if (tags) p = put(p, eid_tag_c);
-  *p = 0;
-  *remaining = n;
-  return GT_SUCCESS;
-}
-
-// The UTF-8 text, unchanged, through a scratch block under the library's
-// memory tag. Needs a started library: GT_ERR_NOT_INITIALIZED otherwise.
-// A failed allocation gives GT_ERR_NO_MEMORY with *remaining the text's
-// byte length; a failed conversion its code with the byte length + 1.
-extern "C" int32_t formatError(const char *, int32_t, int32_t, int32_t flags, GTEncodeFn, void *,
-                               void **argSlot, size_t *remaining, GTUChar *out) {
-  const char *text = static_cast<const char *>(slotValue(argSlot));
-  if (text == nullptr) text = "";
-  if (!glotReady()) {
-    *remaining = 0;
-    return GT_ERR_NOT_INITIALIZED;
-  }
-  size_t m = strlen(text);
-  ZedBlock<GTUChar> scratch(m < SIZE_MAX ? allocUnits(m + 1) : nullptr);
-  if (scratch.get() == nullptr) {
-    *remaining = m;
-    return GT_ERR_NO_MEMORY;
-  }
-  size_t units = m + 1;
-  int32_t rc = GTUTF8ToUCS2(text, &units, scratch.get());
-  if (rc != GT_SUCCESS) {
-    *remaining = m + 1;
-    return rc;
-  }
-  bool tags = (flags & FL_TAGS) != 0;
-  size_t n = units + (tags ? tagLength(error_tag_o, error_tag_c) : 0);
-  if (n + 1 > *remaining) {
-    *remaining = n;
-    return GT_ERR_BUFFER_TOO_SMALL;
-  }
-  GTUChar *p = out;
-  if (tags) p = put(p, error_tag_o);
-  copyUnits(p, scratch.get(), units);
-  p += units;
-  if (tags) p = put(p, error_tag_c);
-  *p = 0;
-  *remaining = n;
-  return GT_SUCCESS;
-}
-
-// Consumes its argument and writes nothing.
-extern "C" int32_t formatIP(const char *, int32_t, int32_t, int32_t, GTEncodeFn, void *, void **,
-                            size_t *remaining, GTUChar *) {
-  *remaining = 0;
-  return GT_SUCCESS;
+  return putTagged(tags, dn_tag_o, dn_tag_c, body, remaining, out,
+                   [&](GTUChar *p) { writeDN(dn, kind, body, p); });
 }

@@ -104,11 +104,6 @@ bool renderInto(GTUChar *out, size_t n, const char *fmt, const FloatArg &v) {
   return true;
 }
 
-int32_t tooSmall(size_t needed, size_t *remaining) {
-  *remaining = needed;
-  return GT_ERR_BUFFER_TOO_SMALL;
-}
-
 // Width below kTextMax and a precision snprintf takes whole: one call into
 // the stack buffer, which also measures a longer text.
 int32_t formatPlain(const FloatArg &v, int32_t width, int32_t precision, int32_t flags,
@@ -119,7 +114,7 @@ int32_t formatPlain(const FloatArg &v, int32_t width, int32_t precision, int32_t
   int n = render(text, sizeof text, fmt, v);
   if (n < 0) return GT_ERR_NO_MEMORY;
   size_t len = static_cast<size_t>(n);
-  if (len >= *remaining) return tooSmall(len, remaining);
+  if (int32_t rc = checkRoom(len, remaining)) return rc;
   if (len < kTextMax)
     std::copy_n(reinterpret_cast<const unsigned char *>(text), len, out);
   else if (!renderInto(out, len, fmt, v))
@@ -142,7 +137,7 @@ int32_t formatWide(const FloatArg &v, int32_t width, int32_t precision, size_t e
   if (b < 0) return GT_ERR_NO_MEMORY;
   size_t body = static_cast<size_t>(b) + extra;
   size_t total = width >= 0 ? std::max(static_cast<size_t>(width), body) : body;
-  if (total >= *remaining) return tooSmall(total, remaining);
+  if (int32_t rc = checkRoom(total, remaining)) return rc;
   size_t pad = total - body;
   GTUChar *p = out;
   if ((flags & FL_LEFT) != 0 || pad == 0) {
@@ -165,8 +160,9 @@ int32_t formatWide(const FloatArg &v, int32_t width, int32_t precision, size_t e
 extern "C" GT_API int32_t formatDouble(const char *, int32_t width, int32_t precision,
                                        int32_t flags, GTEncodeFn, void *, void **argSlot,
                                        size_t *remaining, GTUChar *out) {
-  if (argSlot == nullptr || argSlot[0] == nullptr) return GT_ERR_BAD_ARGUMENT;
-  FloatArg v = readArg(argSlot[0], flags);
+  const void *value = slotValue(argSlot);
+  if (value == nullptr) return GT_ERR_BAD_ARGUMENT;
+  FloatArg v = readArg(value, flags);
   int32_t exact = v.isLong ? kLongExactDigits : kDoubleExactDigits;
   size_t extra = 0;
   if (precision > exact) {

@@ -48,30 +48,52 @@ const KindRow *findKind(Flag_t kind) {
   return nullptr;
 }
 
-// Reads the value's copy by the size the flags give it; FL_SHORT wins
-// over FL_INT64. The copy may be unaligned (a caller's vector).
-void narrowDigits(char *text, const KindRow &row, int flags, const void *value) {
-  unsigned long long bits;
+// Reads the value's copy by the size the flags give it, widened to 64
+// bits (with its sign when isSigned); FL_SHORT wins over FL_INT64. The
+// copy may be unaligned (a caller's vector).
+unsigned long long valueBits(bool isSigned, int flags, const void *value) {
   if ((flags & FL_SHORT) != 0) {
     uint16_t v;
     memcpy(&v, value, sizeof v);
-    bits = row.isSigned ? static_cast<unsigned long long>(static_cast<int16_t>(v)) : v;
-  } else if ((flags & FL_INT64) != 0) {
-    memcpy(&bits, value, sizeof bits);
-  } else {
-    uint32_t v;
-    memcpy(&v, value, sizeof v);
-    bits = row.isSigned ? static_cast<unsigned long long>(static_cast<int32_t>(v)) : v;
+    return isSigned ? static_cast<unsigned long long>(static_cast<int16_t>(v)) : v;
   }
-  row.wide(text, bits, row.kind);
+  if ((flags & FL_INT64) != 0) {
+    unsigned long long bits;
+    memcpy(&bits, value, sizeof bits);
+    return bits;
+  }
+  uint32_t v;
+  memcpy(&v, value, sizeof v);
+  return isSigned ? static_cast<unsigned long long>(static_cast<int32_t>(v)) : v;
 }
 
-// The value the slot points at, or null for a missing slot.
-void *slotValue(void **argSlot) { return argSlot != nullptr ? argSlot[0] : nullptr; }
+void narrowDigits(char *text, const KindRow &row, int flags, const void *value) {
+  row.wide(text, valueBits(row.isSigned, flags, value), row.kind);
+}
 
-GTUChar *fill(GTUChar *p, size_t n, GTUChar unit) { return std::fill_n(p, n, unit); }
-
-GTUChar *put(GTUChar *p, const GTUChar *src, size_t n) { return std::copy_n(src, n, p); }
+// The decimal digits of v as UCS-2, ending at end; returns their start.
+// The same digits as uint64ToAscii, written where the layout wants them.
+// Two digits a step: half the dependent divisions of one a step.
+GTUChar *decimalUnits(GTUChar *end, unsigned long long v) {
+  static const char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+      "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+      "888990919293949596979899";
+  while (v >= 100) {
+    const char *pair = kPairs + v % 100 * 2;
+    v /= 100;
+    *--end = static_cast<GTUChar>(pair[1]);
+    *--end = static_cast<GTUChar>(pair[0]);
+  }
+  if (v >= 10) {
+    const char *pair = kPairs + v * 2;
+    *--end = static_cast<GTUChar>(pair[1]);
+    *--end = static_cast<GTUChar>(pair[0]);
+  } else {
+    *--end = static_cast<GTUChar>('0' + v);
+  }
+  return end;
+}
 
 // Lays out one integer conversion: lead (sign or radix prefix, up to two
 // units), then digits, under the precision rule and the width. A
@@ -93,25 +115,22 @@ int32_t layOut(const GTUChar *lead, size_t leadLen, GTUChar *digits, size_t digi
   size_t body = leadLen + zeros + digitLen;
   size_t pad = width >= 0 && static_cast<size_t>(width) > body ? static_cast<size_t>(width) - body : 0;
   size_t total = pad + body;
-  if (total >= *remaining) {
-    *remaining = total;
-    return GT_ERR_BUFFER_TOO_SMALL;
-  }
+  if (int32_t rc = checkRoom(total, remaining)) return rc;
   GTUChar *p = out;
   if ((flags & FL_ZERO) != 0) {
-    p = put(p, lead, leadLen);
-    p = fill(p, pad + zeros, '0');
-    put(p, digits, digitLen);
+    p = putUnits(p, lead, leadLen);
+    p = std::fill_n(p, pad + zeros, GTUChar('0'));
+    putUnits(p, digits, digitLen);
   } else if ((flags & FL_LEFT) != 0) {
-    p = put(p, lead, leadLen);
-    p = fill(p, zeros, '0');
-    p = put(p, digits, digitLen);
-    fill(p, pad, ' ');
+    p = putUnits(p, lead, leadLen);
+    p = std::fill_n(p, zeros, GTUChar('0'));
+    p = putUnits(p, digits, digitLen);
+    std::fill_n(p, pad, GTUChar(' '));
   } else {
-    p = fill(p, pad, ' ');
-    p = put(p, lead, leadLen);
-    p = fill(p, zeros, '0');
-    put(p, digits, digitLen);
+    p = std::fill_n(p, pad, GTUChar(' '));
+    p = putUnits(p, lead, leadLen);
+    p = std::fill_n(p, zeros, GTUChar('0'));
+    putUnits(p, digits, digitLen);
   }
   *remaining = total;
   return GT_SUCCESS;
@@ -197,14 +216,15 @@ GT_API int32_t formatInteger(const char *, int32_t width, int32_t precision, int
                              GTUChar *out) {
   void *value = slotValue(argSlot);
   if (value == nullptr) return GT_ERR_BAD_ARGUMENT;
+  unsigned long long bits = valueBits(true, flags, value);
+  bool negative = static_cast<long long>(bits) < 0;
   GTUChar text[kDigitsMax];
-  size_t n = static_cast<size_t>(numToUCS2(text, FT_d, flags, value));
+  GTUChar *end = text + kDigitsMax;
+  GTUChar *digits = decimalUnits(end, negative ? 0ULL - bits : bits);
+  size_t n = static_cast<size_t>(end - digits);
   GTUChar sign = 0;
-  GTUChar *digits = text;
-  if (text[0] == '-') {
+  if (negative) {
     sign = '-';
-    ++digits;
-    --n;
   } else if ((flags & FL_PLUS) != 0) {
     sign = '+';
   } else if ((flags & FL_SPACE) != 0) {
@@ -219,8 +239,10 @@ GT_API int32_t formatUnsigned(const char *, int32_t width, int32_t precision, in
   void *value = slotValue(argSlot);
   if (value == nullptr) return GT_ERR_BAD_ARGUMENT;
   GTUChar text[kDigitsMax];
-  size_t n = static_cast<size_t>(numToUCS2(text, FT_u, flags, value));
-  return layOut(nullptr, 0, text, n, width, precision, flags, remaining, out);
+  GTUChar *end = text + kDigitsMax;
+  GTUChar *digits = decimalUnits(end, valueBits(false, flags, value));
+  return layOut(nullptr, 0, digits, static_cast<size_t>(end - digits), width, precision, flags,
+                remaining, out);
 }
 
 // FL_ALT adds "0" to o and "0x"/"0X" to x/X, for every value. A name that

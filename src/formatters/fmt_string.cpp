@@ -37,11 +37,6 @@ void padText(GTUChar *out, size_t len, size_t total, int32_t flags) {
   std::fill_n(out, pad, unit);
 }
 
-int32_t tooSmall(size_t needed, size_t *remaining) {
-  *remaining = needed;
-  return GT_ERR_BUFFER_TOO_SMALL;
-}
-
 // The unit of a character copy: the 16-bit unit with FL_LONG, else the
 // byte zero-extended (0x80 to 0xFF give U+0080 to U+00FF).
 GTUChar charUnit(const void *value, int32_t flags) {
@@ -79,6 +74,60 @@ int32_t encodePrefix(GTEncodeFn encoder, const GTUChar *text, size_t needed, siz
   return GT_SUCCESS;
 }
 
+bool isAscii(const char *s, size_t n) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(s[i]);
+  return any < 0x80;
+}
+
+// A text's length when the caller knows it, or this for "count it".
+constexpr size_t kUnknownLength = SIZE_MAX;
+
+// The common body of U and s: the text (of `known` units, or of a length
+// to count), plain or through the encoder, with precision and fill.
+int32_t formatUnits(const GTUChar *text, size_t known, int32_t width, int32_t precision,
+                    int32_t flags, GTEncodeFn encoder, size_t *remaining, GTUChar *out) {
+  bool encoded = encoding(flags, encoder);
+  size_t room = *remaining;
+  size_t len;
+  int32_t r = GT_SUCCESS;
+  if (encoded) {
+    len = room;
+    r = encoder(text, GT_ENC_UCS2STR, &len, out);
+    if (precision >= 0 && static_cast<size_t>(precision) < len) {
+      size_t keep = static_cast<size_t>(precision);
+      if (r != GT_SUCCESS && len > room && withFill(keep, width) < room) {
+        r = encodePrefix(encoder, text, len, &keep, out);
+        if (r == GT_ERR_BUFFER_TOO_SMALL) return tooSmall(withFill(len, width), remaining);
+        if (r != GT_SUCCESS) return r;
+      }
+      len = keep;
+    }
+  } else if (known != kUnknownLength) {
+    len = precision >= 0 ? std::min(known, static_cast<size_t>(precision)) : known;
+  } else {
+    len = boundedLength(text, precision);
+  }
+  size_t total = withFill(len, width);
+  if (int32_t rc = checkRoom(total, remaining)) return rc;
+  if (!encoded) putUnits(out, text, len);
+  padText(out, len, total, flags);
+  *remaining = total;
+  return r;
+}
+
+// n bytes of ASCII formatted as formatUnits formats their UCS-2 form.
+int32_t putAscii(const char *src, size_t n, int32_t width, int32_t precision, int32_t flags,
+                 size_t *remaining, GTUChar *out) {
+  size_t len = precision >= 0 ? std::min(n, static_cast<size_t>(precision)) : n;
+  size_t total = withFill(len, width);
+  if (int32_t rc = checkRoom(total, remaining)) return rc;
+  std::copy_n(reinterpret_cast<const unsigned char *>(src), len, out);
+  padText(out, len, total, flags);
+  *remaining = total;
+  return GT_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" {
@@ -86,8 +135,8 @@ extern "C" {
 GT_API int32_t formatChar(const char *, int32_t width, int32_t, int32_t flags,
                           GTEncodeFn encoder, void *, void **argSlot, size_t *remaining,
                           GTUChar *out) {
-  if (argSlot == nullptr || argSlot[0] == nullptr) return GT_ERR_BAD_ARGUMENT;
-  const void *value = argSlot[0];
+  const void *value = slotValue(argSlot);
+  if (value == nullptr) return GT_ERR_BAD_ARGUMENT;
   bool encoded = encoding(flags, encoder);
   size_t len = 1;
   bool failed = false;
@@ -116,52 +165,37 @@ GT_API int32_t formatUCS2Str(const char *, int32_t width, int32_t precision, int
   if (argSlot == nullptr) return GT_ERR_BAD_ARGUMENT;
   const GTUChar *text =
       argSlot[0] != nullptr ? static_cast<const GTUChar *>(argSlot[0]) : ucs2_null;
-  bool encoded = encoding(flags, encoder);
-  size_t room = *remaining;
-  size_t len;
-  int32_t r = GT_SUCCESS;
-  if (encoded) {
-    len = room;
-    r = encoder(text, GT_ENC_UCS2STR, &len, out);
-    if (precision >= 0 && static_cast<size_t>(precision) < len) {
-      size_t keep = static_cast<size_t>(precision);
-      if (r != GT_SUCCESS && len > room && withFill(keep, width) < room) {
-        r = encodePrefix(encoder, text, len, &keep, out);
-        if (r == GT_ERR_BUFFER_TOO_SMALL) return tooSmall(withFill(len, width), remaining);
-        if (r != GT_SUCCESS) return r;
-      }
-      len = keep;
-    }
-  } else {
-    len = boundedLength(text, precision);
-  }
-  size_t total = withFill(len, width);
-  if (total >= room) return tooSmall(total, remaining);
-  if (!encoded) std::copy_n(text, len, out);
-  padText(out, len, total, flags);
-  *remaining = total;
-  return r;
+  return formatUnits(text, kUnknownLength, width, precision, flags, encoder, remaining, out);
 }
 
 // The UTF-8 argument is converted into one scratch block of strlen + 1
 // units (never too few: a UTF-8 byte never yields more than one unit),
-// which formatUCS2Str then formats.
-GT_API int32_t formatUTF8Str(const char *name, int32_t width, int32_t precision, int32_t flags,
-                             GTEncodeFn encoder, void *callerContext, void **argSlot,
-                             size_t *remaining, GTUChar *out) {
+// which is then formatted as U formats it. ASCII, which every UTF-8
+// decoder maps unit for byte, needs neither: it is widened straight into
+// the output, or into the scratch block when it goes to the encoder.
+GT_API int32_t formatUTF8Str(const char *, int32_t width, int32_t precision, int32_t flags,
+                             GTEncodeFn encoder, void *, void **argSlot, size_t *remaining,
+                             GTUChar *out) {
   if (argSlot == nullptr) return GT_ERR_BAD_ARGUMENT;
   const char *src = argSlot[0] != nullptr ? static_cast<const char *>(argSlot[0]) : "";
   size_t n = strlen(src);
+  bool ascii = isAscii(src, n);
+  if (ascii && !encoding(flags, encoder))
+    return putAscii(src, n, width, precision, flags, remaining, out);
   if (n >= SIZE_MAX / sizeof(GTUChar)) return GT_ERR_NO_MEMORY;
   ZedBlock<GTUChar> text(
       static_cast<GTUChar *>(ZED_malloc(glbResHandle, (n + 1) * sizeof(GTUChar))));
   if (text.get() == nullptr) return GT_ERR_NO_MEMORY;
-  size_t capacity = n + 1;
-  int32_t rc = GTUTF8ToUCS2(src, &capacity, text.get());
-  if (rc != GT_SUCCESS) return rc;
-  void *slot[2] = {text.get(), nullptr};
-  return formatUCS2Str(name, width, precision, flags, encoder, callerContext, slot, remaining,
-                       out);
+  size_t units = n;
+  if (ascii) {
+    std::copy_n(reinterpret_cast<const unsigned char *>(src), n + 1, text.get());
+  } else {
+    size_t capacity = n + 1;
+    int32_t rc = GTUTF8ToUCS2(src, &capacity, text.get());
+    if (rc != GT_SUCCESS) return rc;
+    units = capacity;
+  }
+  return formatUnits(text.get(), units, width, precision, flags, encoder, remaining, out);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "glot.h"
 
@@ -57,6 +58,72 @@ int numDaysInMonth(int month, int year);
 // to result, terminated. The result is never longer than the name, so
 // result must hold GTUCS2strlen(name) + 1 units. Always GT_SUCCESS.
 int32_t _formatDN(const unsigned short *name, Flag_t kind, unsigned short *result);
+
+// ------------------------------------------------------------ output
+// The ends every formatter shares. A formatter measures its text first and
+// writes only once the text and one terminator unit fit the room.
+
+// The value or string a conversion's first slot points at; null for a
+// missing slot.
+inline void *slotValue(void **argSlot) { return argSlot != nullptr ? argSlot[0] : nullptr; }
+
+// A text of `needed` units does not fit: the room learns the length.
+inline int32_t tooSmall(size_t needed, size_t *remaining) {
+  *remaining = needed;
+  return GT_ERR_BUFFER_TOO_SMALL;
+}
+
+// GT_SUCCESS when n units and the terminator fit *remaining (which stays);
+// otherwise GT_ERR_BUFFER_TOO_SMALL with *remaining = n.
+inline int32_t checkRoom(size_t n, size_t *remaining) {
+  return n < *remaining ? GT_SUCCESS : tooSmall(n, remaining);
+}
+
+// Copies n units and returns the end. Copies of up to 16 units (most of a
+// message's pieces) are two overlapping fixed-size moves, which compile to
+// plain loads and stores; longer ones go through memcpy.
+inline GTUChar *putUnits(GTUChar *p, const GTUChar *src, size_t n) {
+  if (n > 16) {
+    memcpy(p, src, n * sizeof(GTUChar));
+  } else if (n >= 8) {
+    memcpy(p, src, 16);
+    memcpy(p + n - 8, src + n - 8, 16);
+  } else if (n >= 4) {
+    memcpy(p, src, 8);
+    memcpy(p + n - 4, src + n - 4, 8);
+  } else if (n >= 2) {
+    memcpy(p, src, 4);
+    memcpy(p + n - 2, src + n - 2, 4);
+  } else if (n == 1) {
+    p[0] = src[0];
+  }
+  return p + n;
+}
+
+// Copies a zero-terminated text without its terminator; returns the end.
+inline GTUChar *putText(GTUChar *p, const GTUChar *text) {
+  while (*text != 0) *p++ = *text++;
+  return p;
+}
+
+// Writes a body of `body` units between the opening and the closing tag
+// (both left out unless tags), then the terminator, when all of it fits;
+// writeBody(p) writes the body at p. *remaining becomes the units the
+// whole text takes or needs.
+template <typename WriteBody>
+int32_t putTagged(bool tags, const GTUChar *open, const GTUChar *close, size_t body,
+                  size_t *remaining, GTUChar *out, WriteBody writeBody) {
+  size_t n = body + (tags ? GTUCS2strlen(open) + GTUCS2strlen(close) : 0);
+  if (int32_t rc = checkRoom(n, remaining)) return rc;
+  GTUChar *p = out;
+  if (tags) p = putText(p, open);
+  writeBody(p);
+  p += body;
+  if (tags) p = putText(p, close);
+  *p = 0;
+  *remaining = n;
+  return GT_SUCCESS;
+}
 
 // UCS-2 separators.
 extern const GTUChar ucs2_slash[], ucs2_colon[], ucs2_space[], ucs2_dot[], ucs2_null[];
