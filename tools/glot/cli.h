@@ -38,6 +38,7 @@ struct OptionSpec {
   const char *longName;  // without the leading "--"
   char shortName;        // 0 for none
   bool takesValue;
+  bool valueOptional = false;  // without takesValue: a value only as --name=VALUE
 };
 
 // The options found and the operands left. Options end at "--" and, unless
