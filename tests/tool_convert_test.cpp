@@ -65,9 +65,10 @@ void feed(int fd, const Input &in) {
 }
 
 // Runs glot with args, standard input from in. Standard output is
-// collected, or, when expect is not empty, compared with expect repeated.
+// collected, or, when expect is not empty, compared with expect repeated;
+// with outPath it goes to that file instead.
 Result run(const std::vector<std::string> &args, const Input &in,
-           const std::string &expect = std::string()) {
+           const std::string &expect = std::string(), const char *outPath = nullptr) {
   signal(SIGPIPE, SIG_IGN);  // the tool may stop reading early
   TempFile err("", ".err");
   int inPipe[2], outPipe[2];
@@ -75,7 +76,9 @@ Result run(const std::vector<std::string> &args, const Input &in,
   pid_t pid = fork();
   if (pid == 0) {
     int errFd = open(err.path(), O_WRONLY | O_TRUNC);
-    if (errFd < 0 || dup2(inPipe[0], 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errFd, 2) < 0)
+    int outFd = outPath != nullptr ? open(outPath, O_WRONLY) : outPipe[1];
+    if (errFd < 0 || outFd < 0 || dup2(inPipe[0], 0) < 0 || dup2(outFd, 1) < 0 ||
+        dup2(errFd, 2) < 0)
       _exit(125);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errFd}) close(fd);
     signal(SIGPIPE, SIG_DFL);
@@ -279,6 +282,15 @@ TEST_F(Convert, ListNamesEachConverterWithItsAliases) {
     EXPECT_NE(std::string::npos, (shiftJis + " ").find(" Shift_JIS ")) << shiftJis;
     EXPECT_NE(std::string::npos, (shiftJis + " ").find(" windows-31j ")) << shiftJis;
   }
+}
+
+TEST_F(Convert, ReadAndWriteFailures) {
+  Result r = run({"convert", "-f", "utf-8", "-t", "utf-8", "/"}, text(""));
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("glot: /: Is a directory\n", r.err);
+  r = run({"convert", "-f", "utf-8", "-t", "utf-16le"}, {"abc", 3 << 20}, "", "/dev/full");
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("glot: standard output: No space left on device\n", r.err);
 }
 
 // Input is read 64 KiB at a time: characters, bad bytes and unmappable

@@ -287,16 +287,22 @@ StreamResult Transcoder::finish(FILE *out) {
   const UChar *none = nullptr;
   StreamResult r = encode(&none, nullptr, true, out);
   if (r.kind != StreamResult::writeFailed) r = writeBuffered(out);
-  if (r.kind == StreamResult::ok && fflush(out) != 0) return failed(StreamResult::writeFailed, errno);
-  return r;
+  if (r.kind == StreamResult::writeFailed || writeFailed_) return r;
+  if (fflush(out) != 0) {
+    writeFailed_ = true;
+    return failed(StreamResult::writeFailed, errno);
+  }
+  return StreamResult();
 }
 
+// The first failed write is reported; the output is dropped from then on.
 StreamResult Transcoder::writeBuffered(FILE *out) {
   size_t n = outUsed_;
   outUsed_ = 0;
-  if (n > 0 && fwrite(output_.data(), 1, n, out) != n)
-    return failed(StreamResult::writeFailed, errno);
-  return StreamResult();
+  if (writeFailed_ || n == 0) return StreamResult();
+  if (fwrite(output_.data(), 1, n, out) == n) return StreamResult();
+  writeFailed_ = true;
+  return failed(StreamResult::writeFailed, errno);
 }
 
 // A character begun by bytes an earlier call left in the converter gets

@@ -62,6 +62,7 @@ class Transcoder {
   // Converts one whole input; a character cut at its end is bad input.
   StreamResult convert(FILE *in, FILE *out);
   // Ends the output (closing a shift state) and writes what is buffered.
+  // A write failure is reported once, by the step that met it.
   StreamResult finish(FILE *out);
 
  private:
@@ -86,6 +87,7 @@ class Transcoder {
   std::vector<int32_t> offsets_;  // of the pivot's units, when stopping
   std::vector<char> output_;
   size_t outUsed_ = 0;
+  bool writeFailed_ = false;  // sticky: a write failed and was reported
 
   // Place of the current chunk and fill, for the offsets of bad input.
   const char *chunk_ = nullptr;  // the chunk's first byte
