@@ -237,6 +237,11 @@ TEST_F(Convert, UnicodeForms) {
        0, cat16le, ""},
       {__LINE__, {"convert", "--no-bom", "-f", "utf-16", "-t", "utf-16"}, "\xFE\xFF" + cat16be, 0,
        cat16le, ""},
+      // Only the mark comes off: a second U+FEFF is a character.
+      {__LINE__, {"convert", "--no-bom", "-f", "utf-16", "-t", "utf-8"},
+       "\xFE\xFF\xFE\xFF" + cat16be, 0, "\xEF\xBB\xBF" + cat8, ""},
+      {__LINE__, {"convert", "--bom", "-f", "utf-8", "-t", "utf-16le"},
+       "\xEF\xBB\xBF\xEF\xBB\xBF" + cat8, 0, "\xFF\xFE\xFF\xFE" + cat16le, ""},
       {__LINE__, {"convert", "--no-bom", "-f", "utf-8", "-t", "utf-32"}, cat8, 0, cat32le, ""},
       {__LINE__, {"convert", "--bom", "-f", "utf-8", "-t", "latin1"}, "a", 2, "",
        "glot convert: --bom needs UTF-8, UTF-16 or UTF-32 as the target" + tryHelp},

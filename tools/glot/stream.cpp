@@ -21,7 +21,7 @@ constexpr size_t kShownBytes = 16;      // at most this many bytes in a diagnost
 struct UnicodeForm {
   UConverterType type;
   bool countsFromHeld;  // to-Unicode offsets count from bytes held from the call before
-  bool writesOwnBom;    // no byte order given: the converter writes a mark itself
+  bool writesOwnBom;    // no byte order given: the converter reads and writes a mark itself
 };
 
 constexpr UnicodeForm unicodeForms[] = {
@@ -121,7 +121,8 @@ Transcoder::OpenResult Transcoder::open(const std::string &from, const std::stri
   bool ownBom = target != nullptr && target->writesOwnBom;
   if (o.bom == BomMode::remove && ownBom) to_ = openConverter(withoutBom(target->type));
   writeBom_ = o.bom == BomMode::write && !ownBom;
-  stripBom_ = o.bom != BomMode::asIs;
+  // UTF-16 and UTF-32 without a byte order take their own mark off.
+  stripBom_ = o.bom != BomMode::asIs && !(source != nullptr && source->writesOwnBom);
   if (!setCallbacks(from_.get(), to_.get(), options_)) return substituteUnmappable;
   input_.resize(kCarry + kChunk);
   pivot_.resize(kPivot);
