@@ -289,6 +289,16 @@ TEST_F(Convert, ListNamesEachConverterWithItsAliases) {
   }
 }
 
+// The mark goes before the first character written, however much input
+// was dropped before it.
+TEST_F(Convert, MarkAfterDroppedInput) {
+  const std::string junk(200000, '\xFF');
+  Result r = run({"convert", "-c", "--bom", "-f", "utf-8", "-t", "utf-16le"},
+                 text(junk + "ab" + junk + "c"));
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(bytes("\xFF\xFE" "a\0b\0c\0", 8), r.out);
+}
+
 TEST_F(Convert, ReadAndWriteFailures) {
   Result r = run({"convert", "-f", "utf-8", "-t", "utf-8", "/"}, text(""));
   EXPECT_EQ(1, r.status);

@@ -141,7 +141,8 @@ StreamResult Transcoder::convert(FILE *in, FILE *out) {
     size_t n = fread(chunk, 1, kChunk, in);
     if (n < kChunk && ferror(in)) return failed(StreamResult::readFailed, errno);
     bool last = n < kChunk;
-    bool slow = last || (base_ == 0 && (stripBom_ || writeBom_));
+    // The marks are handled in convertChunk, which sees the units.
+    bool slow = last || writeBom_ || (firstUnit_ && stripBom_);
     StreamResult r = slow ? convertChunk(chunk, n, last, out) : convertFast(chunk, n, out);
     if (r.kind != StreamResult::ok || last) return r;
     memcpy(input_.data(), chunk + n - kCarry, kCarry);
