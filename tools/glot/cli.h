@@ -1,5 +1,6 @@
 // Shared pieces of the glot command-line tool. The tool uses only the
-// public interface of libglot (glot.h).
+// public interface of libglot (glot.h), and ICU directly for convert
+// (stream.h, list.cpp).
 #ifndef GLOT_CLI_H
 #define GLOT_CLI_H
 
