@@ -9,7 +9,8 @@
 #  - a "ratio" counter, a pair timed in turn by the benchmark itself
 #    (read as the peer's rate over ours, and shown inverted);
 #  - the list below, for names that follow neither rule.
-# Times are CPU times, medians of the repetitions.
+# Times are CPU times, medians of the repetitions. Lines a program prints
+# as "summary: TEXT" follow the table.
 set -eu
 build=${1:-build-bench}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,5 +61,10 @@ for json in "$tmp"/*.json; do
 done | LC_ALL=C sort -t "$(printf '\t')" -k1,1 -k2,2 > "$tmp/results"
 
 awk -F '\t' -f "$here/table.awk" "$pairs" "$tmp/results"
+# Lines a program prints as "summary: TEXT" (figures beside the times).
+if grep -qh '^summary: ' "$tmp"/*.log; then
+  echo
+  grep -h '^summary: ' "$tmp"/*.log | sed 's/^summary: //'
+fi
 echo
 echo "Machine: $(uname -srm); $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | sed 's/.*: //'), $(nproc) cores"

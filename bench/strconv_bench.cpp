@@ -221,7 +221,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                glot / at(static_cast<Conv>(conv), kIcuOpenPerCall, size),
                glot / at(static_cast<Conv>(conv), kIconvReused, size));
       }
-    printf("goals: at most 1.20 (32 B) and 1.05 (64 KiB) against the reused ICU converter\n");
+    printf("goals: at most 1.05 (32 B) and 1.00 (64 KiB) against the reused ICU converter\n");
   }
 
  private:

@@ -513,4 +513,27 @@ TEST(ConverterCache, LeftoverStateDoesNotLeak) {
   EXPECT_EQ(u"L", unitsOf(after)) << "a dangling lead byte must not join the next text";
 }
 
+// A stateful converter ends a text in a shifted state: the next text of
+// the cached converter starts unshifted in both directions, whether the
+// text before succeeded or failed.
+TEST(ConverterCache, ShiftStateEndsWithTheText) {
+  converterCacheClear();
+  const std::string kanji = "\x1B$BG-";  // U+732B in JIS X 0208, no shift back
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Outcome shifted = run(toUCS2("ISO-2022-JP", kanji), 2, 16);
+    EXPECT_EQ(GT_SUCCESS, shifted.rc);
+    EXPECT_EQ(u"\u732B", unitsOf(shifted));
+    Outcome plain = run(toUCS2("ISO-2022-JP", "G-"), 2, 16);
+    EXPECT_EQ(u"G-", unitsOf(plain));
+    Outcome out = run(toMB("ISO-2022-JP", u"\u732B"), 1, 16);
+    EXPECT_EQ(GT_SUCCESS, out.rc);
+    EXPECT_EQ("\x1B$BG-\x1B(B", bytesOf(out));
+  }
+  Outcome over = run(toUCS2("ISO-2022-JP", kanji + kanji), 2, 1);
+  EXPECT_EQ(GT_ERR_BUFFER_TOO_SMALL, over.rc);
+  Outcome plain = run(toUCS2("ISO-2022-JP", "G-"), 2, 16);
+  EXPECT_EQ(u"G-", unitsOf(plain));
+}
+
 }  // namespace

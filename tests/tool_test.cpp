@@ -311,10 +311,7 @@ TEST_F(Tool, Convert) {
        "x"},
       {__LINE__, {"convert", "-f", "utf-8", "-t", "latin1", "missing.txt"}, 1, "",
        "glot: missing.txt: No such file or directory\n"},
-      {__LINE__, {"convert", "-f", "utf-16le", "-t", "utf-8"}, 1, "",
-       "glot: standard input: the input holds a NUL byte; text in code pages such as UTF-16 "
-       "cannot be read\n",
-       std::string("A\0", 2)},
+      {__LINE__, {"convert", "-f", "utf-16le", "-t", "utf-8"}, 0, "A", "", std::string("A\0", 2)},
       {__LINE__, {"convert", "-f", "utf-8"}, 2, "",
        "glot convert: both -f FROM and -t TO are needed\nTry 'glot convert --help'.\n"},
       {__LINE__, {"convert", "--list", "-f", "x"}, 2, "",
@@ -326,7 +323,8 @@ TEST_F(Tool, ConvertList) {
   Result r = runTool({"convert", "--list"});
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("", r.err);
-  for (const char *name : {"\nUTF-8\n", "\nISO-8859-1\n", "\nibm-943_P15A-2003\n"})
+  // Each converter's line starts with its name; its aliases follow.
+  for (const char *name : {"\nUTF-8 ", "\nISO-8859-1 ", "\nibm-943_P15A-2003 "})
     EXPECT_NE(std::string::npos, ("\n" + r.out).find(name)) << name;
 }
 

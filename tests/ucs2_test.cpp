@@ -1,4 +1,7 @@
 // UCS-2 helpers, character iteration and the locale queries.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -33,6 +36,42 @@ TEST(UCS2Helpers, LengthCopyConcatenate) {
   GTUChar empty[8] = {0};
   GTUCS2strcat(empty, W(u"xyz"));
   EXPECT_EQ(u"xyz", U16(empty));
+}
+
+// The length is read eight units at a time from aligned blocks: every
+// start within a block, every length around a block's end, and units with
+// one zero byte, which are no terminator.
+TEST(UCS2Helpers, LengthAtEveryAlignment) {
+  alignas(16) GTUChar buffer[64];
+  for (GTUChar filler : {GTUChar{0x0041}, GTUChar{0x0100}, GTUChar{0x00FF}, GTUChar{0xFF00}}) {
+    for (size_t start = 0; start < 8; ++start) {
+      for (size_t length = 0; length + start < 48; ++length) {
+        SCOPED_TRACE(std::to_string(filler) + " " + std::to_string(start) + " " +
+                     std::to_string(length));
+        for (GTUChar &u : buffer) u = 0;  // zeros before the text are not its end
+        for (size_t i = 0; i < length; ++i) buffer[start + i] = filler;
+        EXPECT_EQ(length, GTUCS2strlen(buffer + start));
+      }
+    }
+  }
+}
+
+// A text that ends at the last unit of a page before an unreadable page.
+TEST(UCS2Helpers, LengthStopsAtThePageEnd) {
+  long page = sysconf(_SC_PAGESIZE);
+  char *map = static_cast<char *>(
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(MAP_FAILED, static_cast<void *>(map));
+  ASSERT_EQ(0, mprotect(map + page, page, PROT_NONE));
+  GTUChar *end = reinterpret_cast<GTUChar *>(map + page);
+  for (size_t length = 0; length < 20; ++length) {
+    SCOPED_TRACE(length);
+    GTUChar *text = end - length - 1;
+    for (size_t i = 0; i < length; ++i) text[i] = 0x4E00;
+    text[length] = 0;
+    EXPECT_EQ(length, GTUCS2strlen(text));
+  }
+  munmap(map, 2 * page);
 }
 
 TEST(UCS2Helpers, CompareIsUnsignedAndExactlyOneZeroMinusOne) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -13,15 +14,11 @@
 #include "glot.h"
 #include "core/scratch.h"
 #include "core/names.h"
+#include "core/tls.h"
 
 // The self-test stops through its assertion in every build type.
 #undef NDEBUG
 #include <cassert>
-
-namespace {
-
-
-}  // namespace
 
 const char *mapCharSet(const char *codePage) {
   return sameName(codePage, "MS932") ? "cp932" : codePage;
@@ -47,26 +44,34 @@ int32_t statusToCode(UErrorCode status) {
 // Per-thread converter cache
 // ------------------------------------------------------------------
 
+// A converter and what is known of its state. ICU resets a converter
+// itself when a flushing conversion ends without error, so a direction
+// marked clean needs no reset before its next text.
 struct Slot {
   char name[kConverterNameMax];  // the exact name given to ucnv_open
   UConverter *cnv;
   UErrorCode openStatus;  // what ucnv_open reported: success or a warning
+  bool toClean;           // the to-Unicode side is in its default state
+  bool fromClean;         // the from-Unicode side is in its default state
 };
 
 std::atomic<int64_t> liveCached{0};
 
-// This thread's converters. Constant-initialised and trivially destroyed,
-// so reaching it costs no guard; slots [0, used) hold converters, most
-// recently used first. gone is set once the thread's exit has closed them:
-// later conversions of the thread (from other thread-exit code) open a
-// converter per call.
+// One thread's converters; slots [0, used) hold converters, most recently
+// used first.
 struct ConverterCache {
   Slot slots[kConverterCacheSlots];
   size_t used;
-  bool gone;
 };
 
-thread_local ConverterCache cache = {};
+// This thread's cache, made with the first converter the thread keeps and
+// freed at thread exit; null before, or when it cannot be made. Only a
+// pointer lives in thread-local storage, so the library's static TLS stays
+// small. Once the thread's exit has freed it, gone is set: later
+// conversions of the thread (from other thread-exit code) open a converter
+// per call.
+GLOT_HOT_TLS thread_local ConverterCache *threadConverters = nullptr;
+GLOT_HOT_TLS thread_local bool threadConvertersGone = false;
 
 void dropSlot(ConverterCache &c, size_t i) {
   ucnv_close(c.slots[i].cnv);
@@ -78,85 +83,102 @@ void clearCache(ConverterCache &c) {
   while (c.used > 0) dropSlot(c, --c.used);
 }
 
-// Closes the thread's converters at thread exit. Constructed, and so
-// registered for the exit, with the first converter the thread keeps.
-struct CacheReaper {
-  bool armed = false;
-  ~CacheReaper() {
-    clearCache(cache);
-    cache.gone = true;
+struct CacheOwner {
+  ~CacheOwner() {
+    if (threadConverters != nullptr) clearCache(*threadConverters);
+    delete threadConverters;
+    threadConverters = nullptr;
+    threadConvertersGone = true;
   }
 };
 
-thread_local CacheReaper reaper;
+// The cache to keep a converter in, made on first use.
+ConverterCache *cacheForKeeping() {
+  if (threadConverters != nullptr || threadConvertersGone) return threadConverters;
+  static thread_local CacheOwner owner;  // frees the cache at thread exit
+  (void)owner;
+  threadConverters = new (std::nothrow) ConverterCache();
+  return threadConverters;
+}
 
-// On a hit, hands the converter out with its open status. size is
-// strlen(name) + 1, at most kConverterNameMax.
-bool findCached(ConverterCache &c, const char *name, size_t size, UConverter **cnv,
-                UErrorCode *status) {
-  for (size_t i = 0; i < c.used; ++i) {
-    if (memcmp(c.slots[i].name, name, size) != 0) continue;
-    if (i > 0) {
-      Slot hit = c.slots[i];
-      memmove(&c.slots[1], &c.slots[0], i * sizeof(Slot));
-      c.slots[0] = hit;
-    }
-    *cnv = c.slots[0].cnv;
-    *status = c.slots[0].openStatus;
-    return true;
+// The stored name is shorter than kConverterNameMax, so a longer name
+// differs at its terminator. strcmp compares a word at a time, which
+// beats a byte loop on names the length of "shift_jis".
+inline bool holds(const Slot &s, const char *name) { return strcmp(s.name, name) == 0; }
+
+// The slot holding name, moved to the front; null on a miss.
+Slot *findCached(ConverterCache &c, const char *name) {
+  size_t i = 0;
+  while (i < c.used && !holds(c.slots[i], name)) ++i;
+  if (i == c.used) return nullptr;
+  if (i > 0) {
+    Slot hit = c.slots[i];
+    memmove(&c.slots[1], &c.slots[0], i * sizeof(Slot));
+    c.slots[0] = hit;
   }
-  return false;
+  return &c.slots[0];
+}
+
+// An empty name (ICU's default converter, which may change) and names of
+// kConverterNameMax bytes or more are opened per call.
+bool cacheable(const char *name) {
+  size_t n = strnlen(name, kConverterNameMax);
+  return n > 0 && n < kConverterNameMax;
 }
 
 // Takes ownership of cnv, evicting the least recently used converter when
-// full. name is shorter than kConverterNameMax.
-void keepCached(ConverterCache &c, const char *name, UConverter *cnv, UErrorCode status) {
-  reaper.armed = true;
+// full; returns its slot. name is cacheable.
+Slot *keepCached(ConverterCache &c, const char *name, UConverter *cnv, UErrorCode status) {
   if (c.used == kConverterCacheSlots) dropSlot(c, --c.used);
   memmove(&c.slots[1], &c.slots[0], c.used * sizeof(Slot));
   strcpy(c.slots[0].name, name);
   c.slots[0].cnv = cnv;
   c.slots[0].openStatus = status;
+  c.slots[0].toClean = true;
+  c.slots[0].fromClean = true;
   ++c.used;
   liveCached.fetch_add(1, std::memory_order_relaxed);
+  return &c.slots[0];
 }
 
 // A converter for one conversion: this thread's cached one when the name
 // can be cached, else one opened for the call and closed with the lease.
-// Leases serve only ucnv_toUChars and ucnv_fromUChars, which reset the
-// converter for their direction before they convert (ucnv_resetToUnicode
-// and ucnv_resetFromUnicode, as ICU documents), and status() starts as
-// ucnv_open reported it: a cached converter runs exactly as a fresh one.
-// A lease is finished with before the thread takes the next one.
+// status() starts as ucnv_open reported it, and every conversion resets
+// the side it uses unless that side is clean: a cached converter runs
+// exactly as a fresh one. A lease is finished with before the thread takes
+// the next one.
 class Lease {
  public:
   explicit Lease(const char *name) {
-    ConverterCache &c = cache;
-    size_t size = strnlen(name, kConverterNameMax) + 1;
-    bool useCache = !c.gone && size > 1 && size <= kConverterNameMax;
-    if (useCache && findCached(c, name, size, &cnv_, &status_)) return;
-    cnv_ = ucnv_open(name, &status_);
-    if (U_FAILURE(status_)) {
-      cnv_ = nullptr;
-    } else if (useCache) {
-      keepCached(c, name, cnv_, status_);
+    ConverterCache *c = threadConverters;
+    if (c != nullptr && (slot_ = findCached(*c, name)) != nullptr) {
+      status_ = slot_->openStatus;
+      return;
+    }
+    UConverter *cnv = ucnv_open(name, &status_);
+    if (U_FAILURE(status_)) return;
+    c = cacheable(name) ? cacheForKeeping() : nullptr;
+    if (c != nullptr) {
+      slot_ = keepCached(*c, name, cnv, status_);
     } else {
-      owned_ = true;
+      own_ = Slot{{0}, cnv, status_, true, true};
+      slot_ = &own_;
     }
   }
   ~Lease() {
-    if (owned_) ucnv_close(cnv_);
+    if (slot_ == &own_) ucnv_close(own_.cnv);
   }
   Lease(const Lease &) = delete;
   Lease &operator=(const Lease &) = delete;
-  bool ok() const { return cnv_ != nullptr; }
-  UConverter *get() const { return cnv_; }
+  bool ok() const { return slot_ != nullptr; }
+  UConverter *get() const { return slot_->cnv; }
+  Slot &slot() { return *slot_; }
   UErrorCode *status() { return &status_; }
 
  private:
-  UConverter *cnv_ = nullptr;
+  Slot *slot_ = nullptr;
+  Slot own_{};
   UErrorCode status_ = U_ZERO_ERROR;
-  bool owned_ = false;
 };
 
 // ------------------------------------------------------------------
@@ -183,6 +205,40 @@ int32_t finish(UErrorCode status, int32_t n, int32_t cap, size_t *length, Unit *
   return U_SUCCESS(status) ? GT_ERR_UNICODE_FAILURE : statusToCode(status);
 }
 
+// The conversion ucnv_toUChars makes, without its preflighting and
+// terminating: reset (unless clean), then one flushing ucnv_toUnicode (none
+// for an empty text, as there). True with the units written when that
+// succeeds within cap, leaving the side clean; on false the caller redoes
+// the text with ucnv_toUChars, which resets again, so every failure is
+// reported exactly as ICU's string function reports it.
+bool directToUChars(Lease &cnv, const char *src, int32_t srcLen, UChar *dst, int32_t cap,
+                    int32_t *n) {
+  *n = 0;
+  if (srcLen == 0) return true;
+  Slot &s = cnv.slot();
+  if (!s.toClean) ucnv_resetToUnicode(s.cnv);
+  UErrorCode status = *cnv.status();
+  UChar *out = dst;
+  ucnv_toUnicode(s.cnv, &out, dst + cap, &src, src + srcLen, nullptr, true, &status);
+  *n = static_cast<int32_t>(out - dst);
+  s.toClean = U_SUCCESS(status);
+  return s.toClean;
+}
+
+bool directFromUChars(Lease &cnv, const UChar *src, int32_t srcLen, char *dst, int32_t cap,
+                      int32_t *n) {
+  *n = 0;
+  if (srcLen == 0) return true;
+  Slot &s = cnv.slot();
+  if (!s.fromClean) ucnv_resetFromUnicode(s.cnv);
+  UErrorCode status = *cnv.status();
+  char *out = dst;
+  ucnv_fromUnicode(s.cnv, &out, dst + cap, &src, src + srcLen, nullptr, true, &status);
+  *n = static_cast<int32_t>(out - dst);
+  s.fromClean = U_SUCCESS(status);
+  return s.fromClean;
+}
+
 // Source lengths reach ICU as int32_t; longer texts are an illegal argument.
 int32_t toUChars(const char *cpName, const char *src, size_t srcLen, size_t *length,
                  GTUChar *dst) {
@@ -190,8 +246,9 @@ int32_t toUChars(const char *cpName, const char *src, size_t srcLen, size_t *len
   if (!cnv.ok()) return GT_ERR_CONVERTER_OPEN;
   int32_t cap = capacityOf(*length);
   if (srcLen > INT32_MAX) return finish(U_ILLEGAL_ARGUMENT_ERROR, 0, cap, length, dst);
-  int32_t n = ucnv_toUChars(cnv.get(), uchars(dst), cap, src, static_cast<int32_t>(srcLen),
-                            cnv.status());
+  int32_t len = static_cast<int32_t>(srcLen), n;
+  if (!directToUChars(cnv, src, len, uchars(dst), cap, &n))
+    n = ucnv_toUChars(cnv.get(), uchars(dst), cap, src, len, cnv.status());
   return finish(*cnv.status(), n, cap, length, dst);
 }
 
@@ -201,8 +258,9 @@ int32_t fromUChars(const char *cpName, const GTUChar *src, size_t srcLen, size_t
   if (!cnv.ok()) return GT_ERR_CONVERTER_OPEN;
   int32_t cap = capacityOf(*length);
   if (srcLen > INT32_MAX) return finish(U_ILLEGAL_ARGUMENT_ERROR, 0, cap, length, dst);
-  int32_t n = ucnv_fromUChars(cnv.get(), dst, cap, uchars(src), static_cast<int32_t>(srcLen),
-                              cnv.status());
+  int32_t len = static_cast<int32_t>(srcLen), n;
+  if (!directFromUChars(cnv, uchars(src), len, dst, cap, &n))
+    n = ucnv_fromUChars(cnv.get(), dst, cap, uchars(src), len, cnv.status());
   return finish(*cnv.status(), n, cap, length, dst);
 }
 
@@ -289,9 +347,11 @@ void printUnits(const char *label, const GTUChar *s) {
 
 const char *helloCodePage = "shift_jis";
 
-size_t converterCacheSize() { return cache.used; }
+size_t converterCacheSize() { return threadConverters == nullptr ? 0 : threadConverters->used; }
 int64_t cachedConverters() { return liveCached.load(std::memory_order_relaxed); }
-void converterCacheClear() { clearCache(cache); }
+void converterCacheClear() {
+  if (threadConverters != nullptr) clearCache(*threadConverters);
+}
 
 extern "C" {
 

@@ -4,7 +4,12 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "glot.h"
 #include "core/scratch.h"
@@ -89,10 +94,42 @@ GT_API int32_t GTNextChar(const char *codePage, char *text) {
   return next;
 }
 
-GT_API size_t GTUCS2strlen(const GTUChar *text) {
+namespace {
+
+size_t unitsBeforeZero(const GTUChar *text) {
   const GTUChar *p = text;
   while (*p != 0) ++p;
   return static_cast<size_t>(p - text);
+}
+
+#ifdef __SSE2__
+// One bit per byte of the zero units among eight.
+inline unsigned zeroUnitBytes(__m128i units) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
+}
+
+// Eight units at a time from 16-byte aligned blocks. An aligned block
+// never crosses a page, so reading the whole block that holds the
+// terminator is safe, though it reads past the text: the sanitizers are
+// told not to look. text is aligned to its units.
+__attribute__((no_sanitize("address", "thread"))) size_t scanBlocks(const GTUChar *text) {
+  const uintptr_t addr = reinterpret_cast<uintptr_t>(text);
+  const __m128i *block = reinterpret_cast<const __m128i *>(addr & ~uintptr_t{15});
+  // The bytes before text are cleared from the first block's bits.
+  unsigned mask = zeroUnitBytes(_mm_load_si128(block)) & (~0u << (addr & 15));
+  while (mask == 0) mask = zeroUnitBytes(_mm_load_si128(++block));
+  const char *hit = reinterpret_cast<const char *>(block) + __builtin_ctz(mask);
+  return static_cast<size_t>(hit - reinterpret_cast<const char *>(text)) / sizeof(GTUChar);
+}
+#endif
+
+}  // namespace
+
+GT_API size_t GTUCS2strlen(const GTUChar *text) {
+#ifdef __SSE2__
+  if ((reinterpret_cast<uintptr_t>(text) & 1) == 0) return scanBlocks(text);
+#endif
+  return unitsBeforeZero(text);
 }
 
 GT_API void GTUCS2strcpy(GTUChar *dst, const GTUChar *src) {

@@ -1,5 +1,6 @@
 // Shared pieces of the glot command-line tool. The tool uses only the
-// public interface of libglot (glot.h).
+// public interface of libglot (glot.h), and ICU directly for convert
+// (stream.h, list.cpp).
 #ifndef GLOT_CLI_H
 #define GLOT_CLI_H
 
@@ -40,6 +41,7 @@ struct OptionSpec {
   const char *longName;  // without the leading "--"
   char shortName;        // 0 for none
   bool takesValue;
+  bool valueOptional = false;  // without takesValue: a value only as --name=VALUE
 };
 
 // The options found and the operands left. Options end at "--" and, unless

@@ -58,12 +58,26 @@ const Command commands[] = {
      "            FORMAT [ARG...]",
      "Formats FORMAT like a catalog message (the escapes \\n \\t \\r \\\\ \\\" are\n"
      "replaced first); options and arguments as for 'glot format'.\n"},
-    {"convert", cmdConvert, "glot convert -f FROM -t TO [FILE]\n       glot convert --list",
-     "Converts text from code page FROM to code page TO, FILE (or standard\n"
-     "input) to standard output. Input must not contain NUL bytes.\n"
-     "  -f, --from=CP  the input's code page\n"
-     "  -t, --to=CP    the output's code page\n"
-     "  --list         list the code-page names the converters know\n"},
+    {"convert", cmdConvert,
+     "glot convert -f FROM -t TO [-c | --subst[=TEXT]] [--bom | --no-bom] [FILE...]\n"
+     "       glot convert --list",
+     "Converts text from code page FROM to code page TO, each FILE in turn (or\n"
+     "standard input; '-' is standard input) to standard output, in bounded\n"
+     "memory. Input that is invalid in FROM or has no mapping in TO stops the\n"
+     "conversion after what converted before, with its byte offset (from 0)\n"
+     "and its bytes in hexadecimal, and exit status 1.\n"
+     "  -f, --from=CP, --from-code=CP  the input's code page\n"
+     "  -t, --to=CP, --to-code=CP      the output's code page\n"
+     "  -c, --drop      leave out what cannot be converted\n"
+     "  --subst[=TEXT]  write the converters' substitutes, or TEXT (UTF-8),\n"
+     "                  for what cannot be converted\n"
+     "  --bom           read a leading byte order mark of each input, and write\n"
+     "                  one (UTF-8, UTF-16 or UTF-32 output)\n"
+     "  --no-bom        drop a leading byte order mark of each input; write none\n"
+     "  -l, --list      list each converter with its aliases\n"
+     "Without --bom or --no-bom, UTF-16 and UTF-32 read a mark (big-endian\n"
+     "without one) and write one, then the host's byte order; the other code\n"
+     "pages keep U+FEFF as a character.\n"},
     {"import", cmdImport,
      "glot import [--lang LL] [--source] [--ids MAP] [--product-name N] [--product-version V]\n"
      "            [--fuzzy] [--file ORIGINAL] -o OUT INPUT",

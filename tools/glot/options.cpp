@@ -76,7 +76,7 @@ bool parseArgs(const char *command, int argc, char **argv, int first,
         return false;
       }
       value = argv[++i];
-    } else if (!spec->takesValue && inlineValue) {
+    } else if (!spec->takesValue && inlineValue && !spec->valueOptional) {
       usage(command, "option '--" + std::string(spec->longName) + "' takes no value");
       return false;
     }
