@@ -201,12 +201,21 @@ typedef struct MessageTable {
  *    GT_ERR_BAD_MSG_FILE whenever its texts, numbers or structure no
  *    longer match what the first read measured.
  *  - An XML parser that runs out of memory gives GT_ERR_NO_MEMORY (the
- *    file is not called broken); so do the check and the version probe. */
+ *    file is not called broken); so do the check and the version probe.
+ *  - The file is read 300 bytes at a time and handed to the parser in
+ *    larger pieces; a piece that ends inside a long token (an attribute
+ *    value, a comment, a processing instruction) makes the next one as
+ *    long as the token, so a token of any length costs linear time. The
+ *    parser holds such a token whole: peak memory is about three times
+ *    its length. */
 GT_API int32_t GTLoadMessages(const char *path, MessageTable **table);
 GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table);
 /* The "product-version" of the file's first "file" element, read without
  * loading the file: reading stops after the 300-byte chunk that holds that
- * start tag, so later parts of the file are never checked. version must
+ * start tag, so later parts of the file are never checked. (After a token
+ * longer than 4 KiB that a chunk leaves unfinished, the next piece read
+ * and checked at once is as long as that token, so that long tokens cost
+ * linear time.) version must
  * hold GT_MSG_VERSION_MAX bytes and is empty after any failure, except
  * that XML refused later in the chunk that held the tag fails the call
  * with the version already copied. A null version gives

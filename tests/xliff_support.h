@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog/xliff_read.h"
 #include "glot.h"
 #include "test_support.h"
 #include "zed_testctl.h"
@@ -34,6 +35,18 @@ class StartedLibrary : public ::testing::Test {
   }
   int64_t blocks = 0;
   int64_t files = 0;
+};
+
+// Hands the loader's passes pieces of the given size for one scope.
+class PassPieces {
+ public:
+  explicit PassPieces(uint64_t bytes) : saved_(passFeed) { passFeed.piece = bytes; }
+  ~PassPieces() { passFeed = saved_; }
+  PassPieces(const PassPieces &) = delete;
+  PassPieces &operator=(const PassPieces &) = delete;
+
+ private:
+  Feed saved_;
 };
 
 inline std::string fileHead(const std::string &lang = "en") {

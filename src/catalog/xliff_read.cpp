@@ -282,27 +282,73 @@ int32_t refusedXml(CheckSink *sink, XML_Parser parser, XML_Error why) {
 
 }  // namespace
 
-int32_t readLoop(ZED_File file, XML_Parser parser, const int32_t *error, const bool *found,
-                 CheckSink *sink) {
-  char buf[kXliffChunk];
-  uint64_t pos = 0;
-  for (bool last = false; !last;) {
+Feed passFeed = {kXliffChunk * 110, 0};
+
+namespace {
+
+// Largest piece: Expat takes an int length.
+constexpr uint64_t kMaxPiece = kXliffChunk * (1u << 20);
+
+// Bytes of the token the parser left unfinished after fed bytes.
+uint64_t unfinished(XML_Parser parser, uint64_t fed) {
+  XML_Index at = XML_GetCurrentByteIndex(parser);
+  if (at < 0 || static_cast<uint64_t>(at) > fed) return 0;
+  return fed - static_cast<uint64_t>(at);
+}
+
+// The size of the next piece: feed.piece, or, after a long unfinished
+// token, at least its length (a whole number of reads).
+uint64_t nextPiece(const Feed &feed, uint64_t pending) {
+  if (pending <= feed.growAbove || pending <= feed.piece) return feed.piece;
+  if (pending > kMaxPiece) return kMaxPiece;
+  return (pending + kXliffChunk - 1) / kXliffChunk * kXliffChunk;
+}
+
+// Reads up to size bytes (a multiple of kXliffChunk) into buf, one chunk
+// at a time; *last is set by a short read or the end of the file.
+int32_t readPiece(ZED_File file, uint64_t *pos, char *buf, uint64_t size, uint64_t *got,
+                  bool *last) {
+  *got = 0;
+  while (*got < size && !*last) {
     uint64_t count = kXliffChunk;
-    int32_t rc = ZED_FileRead(file, &pos, buf, &count);
+    int32_t rc = ZED_FileRead(file, pos, buf + *got, &count);
     if (rc == ZED_ERR_EOF) {
       count = 0;
-      last = true;
+      *last = true;
     } else if (rc != ZED_OK) {
-      return noteAt(sink, nullptr, rc, "the file cannot be read (platform code %d)", rc);
+      return rc;
     } else {
-      last = count < kXliffChunk;
+      *last = count < kXliffChunk;
     }
-    if (XML_Parse(parser, buf, static_cast<int>(count), last) == XML_STATUS_ERROR) {
+    *got += count;
+  }
+  return ZED_OK;
+}
+
+int32_t parserOutOfMemory(CheckSink *sink) {
+  return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
+}
+
+}  // namespace
+
+int32_t readLoop(ZED_File file, XML_Parser parser, const Feed &feed, const int32_t *error,
+                 const bool *found, CheckSink *sink) {
+  uint64_t pos = 0, fed = 0;
+  for (bool last = false; !last;) {
+    uint64_t size = nextPiece(feed, unfinished(parser, fed));
+    char *buf = static_cast<char *>(XML_GetBuffer(parser, static_cast<int>(size)));
+    if (buf == nullptr) return parserOutOfMemory(sink);
+    uint64_t got;
+    int32_t rc = readPiece(file, &pos, buf, size, &got, &last);
+    if (rc != ZED_OK)
+      return noteAt(sink, nullptr, rc, "the file cannot be read (platform code %d)", rc);
+    if (XML_ParseBuffer(parser, static_cast<int>(got), last) == XML_STATUS_ERROR) {
       if (error != nullptr && *error != 0) return *error;
       XML_Error why = XML_GetErrorCode(parser);
-      if (why == XML_ERROR_NO_MEMORY) return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
+      if (why == XML_ERROR_NO_MEMORY) return parserOutOfMemory(sink);
       return refusedXml(sink, parser, why);
     }
+    fed += got;
     if (error != nullptr && *error != 0) return *error;
     if (found != nullptr && *found) return GT_SUCCESS;
   }
@@ -314,5 +360,5 @@ int32_t runPass(ZED_File file, PassState *pass, XML_StartElementHandler start,
   XML_SetUserData(pass->parser, pass);
   XML_SetElementHandler(pass->parser, start, end);
   XML_SetCharacterDataHandler(pass->parser, text);
-  return readLoop(file, pass->parser, &pass->error, nullptr, pass->sink);
+  return readLoop(file, pass->parser, passFeed, &pass->error, nullptr, pass->sink);
 }

@@ -178,14 +178,32 @@ int32_t noParser(CheckSink *sink);
 
 // ---------------------------------------------------------- reading loop
 
-// Streams the file from its start through the parser in 300-byte chunks.
-// After each chunk the loop ends when *error (if given) is set, with that
-// error, or when *found (if given) is set, with 0. Result otherwise: 0
-// after the last chunk, a read failure's own code, GT_ERR_NO_MEMORY when
-// the parser runs out of memory (the file may well be sound), or
-// GT_ERR_BAD_MSG_FILE when the parser refuses the XML.
-int32_t readLoop(ZED_File file, XML_Parser parser, const int32_t *error, const bool *found,
-                 CheckSink *sink);
+// How the reading loop hands a file to the parser. The file is read
+// kXliffChunk bytes at a time and handed over in pieces of whole reads.
+// Expat rescans a token that a piece leaves unfinished on every later
+// call, so a piece that ends inside a token longer than growAbove makes
+// the next piece at least as long as that token: the rescans then add up
+// to at most the token's length, and a long token costs linear time.
+struct Feed {
+  uint64_t piece;      // bytes per piece, a multiple of kXliffChunk
+  uint64_t growAbove;  // unfinished bytes that make the next piece grow
+};
+// The loader's passes: large pieces, for fewer parser calls. Tests set
+// smaller ones to put piece ends anywhere.
+extern Feed passFeed;
+// The version probe: one read per piece, so that reading stops after the
+// read that holds the first "file" start tag, unless a token longer than
+// 4 KiB is unfinished.
+constexpr Feed kProbeFeed = {kXliffChunk, 4096};
+
+// Streams the file from its start through the parser. After each piece
+// the loop ends when *error (if given) is set, with that error, or when
+// *found (if given) is set, with 0. Result otherwise: 0 after the last
+// piece, a read failure's own code, GT_ERR_NO_MEMORY when the parser runs
+// out of memory (the file may well be sound), or GT_ERR_BAD_MSG_FILE when
+// the parser refuses the XML.
+int32_t readLoop(ZED_File file, XML_Parser parser, const Feed &feed, const int32_t *error,
+                 const bool *found, CheckSink *sink);
 
 // One pass of a load: installs the handlers with state (which begins with
 // pass) as user data and runs the reading loop, which ends at the pass's
