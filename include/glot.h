@@ -203,11 +203,12 @@ typedef struct MessageTable {
  *  - An XML parser that runs out of memory gives GT_ERR_NO_MEMORY (the
  *    file is not called broken); so do the check and the version probe.
  *  - The file is read 300 bytes at a time and handed to the parser in
- *    larger pieces; a piece that ends inside a long token (an attribute
- *    value, a comment, a processing instruction) makes the next one as
- *    long as the token, so a token of any length costs linear time. The
- *    parser holds such a token whole: peak memory is about three times
- *    its length. */
+ *    pieces of up to 4 MiB, so a catalog of up to that size is parsed in
+ *    one call per pass and is held in memory while it is parsed. A piece
+ *    that ends inside a longer token (an attribute value, a comment, a
+ *    processing instruction) makes the next one as long as the token, so
+ *    a token of any length costs linear time; the parser holds such a
+ *    token whole (peak memory about three times its length). */
 GT_API int32_t GTLoadMessages(const char *path, MessageTable **table);
 GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table);
 /* The "product-version" of the file's first "file" element, read without

@@ -3,11 +3,15 @@
 #ifndef GLOT_XLIFF_SUPPORT_H
 #define GLOT_XLIFF_SUPPORT_H
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,20 @@ inline std::string msg(MessageTable *table, uint32_t number) {
   if (rc != GT_SUCCESS) return "<error " + std::to_string(rc) + ">";
   if (m == nullptr) return "<null>";
   return std::string(m, GTMsgLen(m));
+}
+
+// The names of the .xlf fixtures in tests/data, sorted.
+inline std::vector<std::string> fixtureNames() {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(gtest_support::dataPath("").c_str())) {
+    while (dirent *e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".xlf") == 0) names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline std::string readFile(const std::string &path) {

@@ -31,10 +31,6 @@ bool put(FillState *s, const char *bytes, size_t n) {
   return true;
 }
 
-bool putText(void *s, const char *bytes, size_t n) {
-  return put(static_cast<FillState *>(s), bytes, n);
-}
-
 // A copy of text under glbResHandle, or null.
 char *dupText(const char *text) {
   size_t n = strlen(text) + 1;
@@ -88,7 +84,16 @@ void fillX(FillState *s, const XML_Char **attrs) {
     return;
   }
   s->inText = false;
-  writePlaceholder(x, s->pass.rawMode, putText, s);
+  if (placeholderLength(x, s->pass.rawMode) > static_cast<uint64_t>(s->textEnd - s->writePtr)) {
+    changed(s);
+    return;
+  }
+  s->writePtr = writePlaceholder(x, s->pass.rawMode, s->writePtr);
+}
+
+void XMLCALL characterData2(void *data, const XML_Char *text, int len) {
+  FillState *s = static_cast<FillState *>(data);
+  if (s->pass.error == 0 && s->inText) put(s, text, static_cast<size_t>(len));
 }
 
 void fillSourceStart(FillState *s) {
@@ -97,10 +102,12 @@ void fillSourceStart(FillState *s) {
     return;
   }
   s->inText = true;
+  XML_SetCharacterDataHandler(s->pass.parser, characterData2);
 }
 
 void fillSourceEnd(FillState *s) {
   s->inText = false;
+  XML_SetCharacterDataHandler(s->pass.parser, nullptr);
   if (s->pass.msgNum == 0 || s->textEnd - s->writePtr < 2) {
     changed(s);
     return;
@@ -113,7 +120,10 @@ void fillSourceEnd(FillState *s) {
 void XMLCALL startElement2(void *data, const XML_Char *name, const XML_Char **attrs) {
   FillState *s = static_cast<FillState *>(data);
   if (s->pass.error != 0) return;
-  switch (elementId(name)) {
+  ElementID id = elementId(name);
+  if (s->depth < kOpenKept) s->open[s->depth] = id;
+  ++s->depth;
+  switch (id) {
     case EL_FILE: fillFile(s, attrs); break;
     case EL_TRANS_UNIT: fillTransUnit(s, attrs); break;
     case EL_SOURCE: fillSourceStart(s); break;
@@ -129,7 +139,8 @@ void XMLCALL startElement2(void *data, const XML_Char *name, const XML_Char **at
 void XMLCALL endElement2(void *data, const XML_Char *name) {
   FillState *s = static_cast<FillState *>(data);
   if (s->pass.error != 0) return;
-  switch (elementId(name)) {
+  --s->depth;
+  switch (s->depth < kOpenKept ? s->open[s->depth] : elementId(name)) {
     case EL_SOURCE: fillSourceEnd(s); break;
     case EL_X: s->inText = true; break;
     case EL_CONTEXT:
@@ -144,13 +155,8 @@ void XMLCALL endElement2(void *data, const XML_Char *name) {
   }
 }
 
-void XMLCALL characterData2(void *data, const XML_Char *text, int len) {
-  FillState *s = static_cast<FillState *>(data);
-  if (s->pass.error == 0 && s->inText) put(s, text, static_cast<size_t>(len));
-}
-
 int32_t fillPass(ZED_File file, FillState *fill) {
-  int32_t rc = runPass(file, &fill->pass, startElement2, endElement2, characterData2);
+  int32_t rc = runPass(file, &fill->pass, startElement2, endElement2);
   if (rc != GT_SUCCESS) return rc;
   fill->pass.parser = nullptr;  // the parse is over: report no place
   if (fill->writePtr != fill->textEnd || fill->table->productName == nullptr) changed(fill);

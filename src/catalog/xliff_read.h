@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "core/names.h"
 #include "glot.h"
 #include "zed.h"
 
@@ -41,11 +43,28 @@ struct ElmtMapRow {
 // Searched in order, ended by {null, EL_NONE, -1}.
 extern const ElmtMapRow elmtMapTable[];
 
-// The first row whose name equals name byte for byte; for a name not in
-// the map, the end row's EL_NONE and -1.
-void mapElmtName(const char *name, ElementID *id, int32_t *depth);
+// The first row whose name equals name byte for byte, or the end row. The
+// first bytes are compared before the names: runs for every tag of a load.
+inline const ElmtMapRow *elmtRow(const char *name) {
+  const ElmtMapRow *row = elmtMapTable;
+  while (row->name != nullptr && (row->name[0] != name[0] || !sameName(row->name, name))) ++row;
+  return row;
+}
+
+// The row's ElementID and depth; for a name not in the map, the end row's
+// EL_NONE and -1.
+inline void mapElmtName(const char *name, ElementID *id, int32_t *depth) {
+  const ElmtMapRow *row = elmtRow(name);
+  *id = row->id;
+  *depth = row->depth;
+}
+
 // The ElementID alone.
-ElementID elementId(const char *name);
+inline ElementID elementId(const char *name) { return elmtRow(name)->id; }
+
+// The passes keep the IDs of this many open elements, so that an end tag
+// needs no name lookup (the parser matches end tags to start tags).
+constexpr int32_t kOpenKept = 8;
 
 // The value of the first attribute called name in the parser's list
 // (name, value, ..., null), or null.
@@ -54,6 +73,14 @@ const char *getAttrValue(const XML_Char **attrs, const char *name);
 // Rewrites the escapes \\ \t \r \n \" of a text in place, up to its first
 // NUL, and clears the bytes the text lost, so it stays NUL-terminated.
 void handleEscape(char *text);
+
+// The length of a short attribute value (an inline loop: most are one to
+// three bytes, far below the cost of a library call).
+inline size_t shortLength(const char *s) {
+  size_t n = 0;
+  while (n < 16 && s[n] != '\0') ++n;
+  return n < 16 ? n : n + strlen(s + n);
+}
 
 // Reads a message number as atoi would (leading white space, a sign,
 // digits up to the first other character). False unless the value is
@@ -89,16 +116,18 @@ bool unitNumber(const XML_Char **attrs, int32_t *num, Reason *why);
 struct Placeholder {
   const char *ts;
   const char *id;
+  size_t tsLength;
+  size_t idLength;
 };
 bool placeholder(const XML_Char **attrs, Placeholder *out, Reason *why);
 
-// Takes n bytes; false stops the writer.
-typedef bool (*PutFn)(void *out, const char *bytes, size_t n);
-// Writes the text a placeholder stands for: its "ts", then, unless raw,
-// "[", its "id" and "]". False when put stopped it.
-bool writePlaceholder(const Placeholder &x, bool raw, PutFn put, void *out);
-// The length of that text.
-uint64_t placeholderLength(const Placeholder &x, bool raw);
+// The length of the text a placeholder stands for: its "ts", then,
+// unless raw, "[", its "id" and "]".
+inline uint64_t placeholderLength(const Placeholder &x, bool raw) {
+  return x.tsLength + (raw ? 0 : x.idLength + 2);
+}
+// Writes that text, placeholderLength bytes, to out; returns its end.
+char *writePlaceholder(const Placeholder &x, bool raw, char *out);
 
 // ------------------------------------------------------------ reporting
 
@@ -188,8 +217,8 @@ struct Feed {
   uint64_t piece;      // bytes per piece, a multiple of kXliffChunk
   uint64_t growAbove;  // unfinished bytes that make the next piece grow
 };
-// The loader's passes: large pieces, for fewer parser calls. Tests set
-// smaller ones to put piece ends anywhere.
+// The loader's passes: pieces of 4 MiB, so that most catalogs are parsed
+// in one call. Tests set smaller ones to put piece ends anywhere.
 extern Feed passFeed;
 // The version probe: one read per piece, so that reading stops after the
 // read that holds the first "file" start tag, unless a token longer than
@@ -205,10 +234,11 @@ constexpr Feed kProbeFeed = {kXliffChunk, 4096};
 int32_t readLoop(ZED_File file, XML_Parser parser, const Feed &feed, const int32_t *error,
                  const bool *found, CheckSink *sink);
 
-// One pass of a load: installs the handlers with state (which begins with
-// pass) as user data and runs the reading loop, which ends at the pass's
-// first error.
+// One pass of a load: installs the element handlers with state (which
+// begins with pass) as user data and runs the reading loop, which ends at
+// the pass's first error. The passes install their character-data handler
+// only while a "source" is open, so that the parser reports no other text.
 int32_t runPass(ZED_File file, PassState *pass, XML_StartElementHandler start,
-                XML_EndElementHandler end, XML_CharacterDataHandler text);
+                XML_EndElementHandler end);
 
 #endif  // GLOT_XLIFF_READ_H

@@ -17,6 +17,7 @@ class VisitText;
 struct ScanState {
   PassState pass;         // pass.msgNum: the open trans-unit, for reports
   int32_t depth;          // elements open
+  ElementID open[kOpenKept];  // their IDs, outermost first (never deeper than 6)
   ElementID curElement;   // last opened, or the parent restored at an end
   uint32_t xliffSeen;
   uint32_t fileSeen;
