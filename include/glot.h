@@ -202,6 +202,14 @@ typedef struct MessageTable {
  *    longer match what the first read measured.
  *  - An XML parser that runs out of memory gives GT_ERR_NO_MEMORY (the
  *    file is not called broken); so do the check and the version probe.
+ *  - Besides UTF-8, UTF-16, ISO-8859-1 and US-ASCII, a catalog may be
+ *    declared in any code page of the library's conversion whose
+ *    characters take 1 to 4 bytes without shift states and that writes
+ *    ASCII as ASCII (Shift_JIS, EUC-JP, EUC-KR, Big5, GBK, windows-125x,
+ *    KOI8-R, ISO-8859-x). Others (ISO-2022-JP, UTF-7, GB18030 with its
+ *    two- and four-byte forms, EBCDIC) fail with GT_ERR_BAD_MSG_FILE, as
+ *    do characters beyond U+FFFF in such a code page; the check's reason
+ *    names the code page. The version probe reads the same code pages.
  *  - The file is read 300 bytes at a time and handed to the parser in
  *    pieces of up to 4 MiB, so a catalog of up to that size is parsed in
  *    one call per pass and is held in memory while it is parsed. A piece

@@ -155,8 +155,8 @@ void XMLCALL endElement2(void *data, const XML_Char *name) {
   }
 }
 
-int32_t fillPass(ZED_File file, FillState *fill) {
-  int32_t rc = runPass(file, &fill->pass, startElement2, endElement2);
+int32_t fillPass(ZED_File file, const ParserGuard &parser, FillState *fill) {
+  int32_t rc = runPass(file, parser, &fill->pass, startElement2, endElement2);
   if (rc != GT_SUCCESS) return rc;
   fill->pass.parser = nullptr;  // the parse is over: report no place
   if (fill->writePtr != fill->textEnd || fill->table->productName == nullptr) changed(fill);
@@ -216,8 +216,8 @@ int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *s
   if (!parser.renew()) return noParser(sink);
 
   ScanState scan;
-  scanInit(&scan, raw, parser.get(), sink);
-  rc = scanPass(file.get(), &scan, visitor);
+  scanInit(&scan, raw, parser, sink);
+  rc = scanPass(file.get(), parser, &scan, visitor);
   if (rc != GT_SUCCESS) return rc;
 
   MessageTable *t = static_cast<MessageTable *>(ZED_calloc(glbResHandle, sizeof(MessageTable)));
@@ -232,7 +232,7 @@ int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *s
 
   FillState fill;
   fillInit(&fill, raw, parser.get(), sink, t, scan.textSize);
-  rc = fillPass(file.get(), &fill);
+  rc = fillPass(file.get(), parser, &fill);
   if (rc != GT_SUCCESS) return rc;
   guard.keep();
   return GT_SUCCESS;

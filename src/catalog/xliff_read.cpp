@@ -258,7 +258,13 @@ bool undefinedEntity(XML_Parser parser, char *out, size_t size) {
 }
 
 // Notes why the parser refused the XML, at its place.
-int32_t refusedXml(CheckSink *sink, XML_Parser parser, XML_Error why) {
+int32_t refusedXml(CheckSink *sink, const ParserGuard &guard, XML_Error why) {
+  XML_Parser parser = guard.get();
+  const EncodingNote *note = guard.note();
+  if (why == XML_ERROR_UNKNOWN_ENCODING && note->outOfMemory)
+    return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
+  if (why == XML_ERROR_UNKNOWN_ENCODING && note->reason[0] != '\0')
+    return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "%s", note->reason);
   char entity[72];
   if (sink != nullptr && why == XML_ERROR_UNDEFINED_ENTITY &&
       undefinedEntity(parser, entity, sizeof entity))
@@ -324,11 +330,11 @@ namespace {
 
 // Parses one piece. Result: 0, the pass's error, GT_ERR_NO_MEMORY, or
 // GT_ERR_BAD_MSG_FILE when the parser refuses the XML.
-int32_t parsePiece(XML_Parser parser, uint64_t got, bool last, const int32_t *error,
+int32_t parsePiece(const ParserGuard &parser, uint64_t got, bool last, const int32_t *error,
                    CheckSink *sink) {
-  if (XML_ParseBuffer(parser, static_cast<int>(got), last) == XML_STATUS_ERROR) {
+  if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last) == XML_STATUS_ERROR) {
     if (error != nullptr && *error != 0) return *error;
-    XML_Error why = XML_GetErrorCode(parser);
+    XML_Error why = XML_GetErrorCode(parser.get());
     if (why == XML_ERROR_NO_MEMORY) return parserOutOfMemory(sink);
     return refusedXml(sink, parser, why);
   }
@@ -337,12 +343,12 @@ int32_t parsePiece(XML_Parser parser, uint64_t got, bool last, const int32_t *er
 
 }  // namespace
 
-int32_t readLoop(ZED_File file, XML_Parser parser, const Feed &feed, const int32_t *error,
-                 const bool *found, CheckSink *sink) {
+int32_t readLoop(ZED_File file, const ParserGuard &parser, const Feed &feed,
+                 const int32_t *error, const bool *found, CheckSink *sink) {
   uint64_t pos = 0, fed = 0;
   for (bool last = false; !last;) {
-    uint64_t size = nextPiece(feed, unfinished(parser, fed));
-    char *buf = static_cast<char *>(XML_GetBuffer(parser, static_cast<int>(size)));
+    uint64_t size = nextPiece(feed, unfinished(parser.get(), fed));
+    char *buf = static_cast<char *>(XML_GetBuffer(parser.get(), static_cast<int>(size)));
     if (buf == nullptr) return parserOutOfMemory(sink);
     uint64_t got;
     int32_t rc = readPiece(file, &pos, buf, size, &got, &last);
@@ -361,10 +367,10 @@ int32_t readLoop(ZED_File file, XML_Parser parser, const Feed &feed, const int32
   return GT_SUCCESS;
 }
 
-int32_t runPass(ZED_File file, PassState *pass, XML_StartElementHandler start,
-                XML_EndElementHandler end) {
+int32_t runPass(ZED_File file, const ParserGuard &parser, PassState *pass,
+                XML_StartElementHandler start, XML_EndElementHandler end) {
   XML_SetUserData(pass->parser, pass);
   XML_SetElementHandler(pass->parser, start, end);
   XML_SetCharacterDataHandler(pass->parser, nullptr);
-  return readLoop(file, pass->parser, passFeed, &pass->error, nullptr, pass->sink);
+  return readLoop(file, parser, passFeed, &pass->error, nullptr, pass->sink);
 }
