@@ -171,7 +171,7 @@ void checkProbe(const MessageTable *loaded) {
 // message.
 void checkSmallPieces(int32_t rcNormal, MessageTable *normal, const std::vector<uint32_t> &nums) {
   Feed saved = passFeed;
-  passFeed.piece = kXliffChunk;
+  passFeed.first = passFeed.piece = kXliffChunk;
   MessageTable *t = kUntouched;
   int32_t rc = GTLoadMessages(path().c_str(), &t);
   passFeed = saved;

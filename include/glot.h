@@ -211,8 +211,9 @@ typedef struct MessageTable {
  *    do characters beyond U+FFFF in such a code page; the check's reason
  *    names the code page. The version probe reads the same code pages.
  *  - The file is read 300 bytes at a time and handed to the parser in
- *    pieces of up to 4 MiB, so a catalog of up to that size is parsed in
- *    one call per pass and is held in memory while it is parsed. A piece
+ *    pieces, 64 KiB and then up to 4 MiB, so a catalog of up to that size
+ *    is parsed in one or two calls per pass and is held in memory while it
+ *    is parsed. A piece
  *    that ends inside a longer token (an attribute value, a comment, a
  *    processing instruction) makes the next one as long as the token, so
  *    a token of any length costs linear time; the parser holds such a

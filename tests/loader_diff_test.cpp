@@ -207,9 +207,10 @@ class LoaderDiff : public xliff_support::StartedLibrary {};
 TEST_F(LoaderDiff, TablesMatchThePreviousLoader) {
   const std::map<std::string, std::string> want = golden();
   ASSERT_GT(want.size(), 800u);
-  for (uint64_t piece : {kXliffChunk, 7 * kXliffChunk, passFeed.piece}) {
-    SCOPED_TRACE(piece);
-    xliff_support::PassPieces pieces(piece);
+  for (const Feed &feed : {xliff_support::piecesOf(kXliffChunk),
+                           xliff_support::piecesOf(7 * kXliffChunk), passFeed}) {
+    SCOPED_TRACE(feed.first);
+    xliff_support::PassPieces pieces(feed);
     const std::map<std::string, std::string> got = outcomes();
     size_t loaded = 0;
     for (const auto &kv : want) {

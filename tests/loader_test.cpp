@@ -333,7 +333,7 @@ TEST_F(Loader, ChunkBoundariesCutNothing) {
                                          std::to_string(i) + "\"/>&#x263A;");
   for (size_t pad = 0; pad <= 600; ++pad) {
     SCOPED_TRACE(pad);
-    PassPieces pieces(pad <= 300 ? kXliffChunk : passFeed.piece);
+    PassPieces pieces(pad <= 300 ? piecesOf(kXliffChunk) : passFeed);
     std::string text = fileHead() + "<!--" + std::string(pad, 'p') +
                        "-->\n<body>\n" + units + "</body>\n</file>\n</xliff>\n";
     TempFile f(text);

@@ -117,9 +117,10 @@ TEST_F(LongToken, LoadsProbesAndChecksInLinearWork) {
 // token that fits one piece is never handed over twice.
 TEST_F(LongToken, PieceSizeBoundsTheRescans) {
   TempFile f(catalogWith("", "glot", "<!--" + std::string(100000, 'c') + "-->\n"));
-  for (uint64_t piece : {kXliffChunk, 4 * kXliffChunk, passFeed.piece}) {
-    SCOPED_TRACE(piece);
-    PassPieces pieces(piece);
+  for (const Feed &feed : {piecesOf(kXliffChunk), piecesOf(4 * kXliffChunk), passFeed}) {
+    SCOPED_TRACE(feed.first);
+    PassPieces pieces(feed);
+    uint64_t piece = feed.piece;
     work = ParseWork();
     MessageTable *t = nullptr;
     ASSERT_EQ(GT_SUCCESS, GTLoadMessages(f.path(), &t));

@@ -41,10 +41,10 @@ class StartedLibrary : public ::testing::Test {
   int64_t files = 0;
 };
 
-// Hands the loader's passes pieces of the given size for one scope.
+// Feeds the loader's passes as given for one scope.
 class PassPieces {
  public:
-  explicit PassPieces(uint64_t bytes) : saved_(passFeed) { passFeed.piece = bytes; }
+  explicit PassPieces(const Feed &feed) : saved_(passFeed) { passFeed = feed; }
   ~PassPieces() { passFeed = saved_; }
   PassPieces(const PassPieces &) = delete;
   PassPieces &operator=(const PassPieces &) = delete;
@@ -52,6 +52,9 @@ class PassPieces {
  private:
   Feed saved_;
 };
+
+// Pieces of n bytes from the first on, growing after a long token.
+inline Feed piecesOf(uint64_t n) { return Feed{n, n, 0}; }
 
 inline std::string fileHead(const std::string &lang = "en") {
   return "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\">\n<file source-language=\"" + lang +

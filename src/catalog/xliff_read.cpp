@@ -274,10 +274,10 @@ int32_t refusedXml(CheckSink *sink, const ParserGuard &guard, XML_Error why) {
 
 }  // namespace
 
-// 4 MiB: a catalog of up to that size is parsed in one final call, which
-// spares the parser the bookkeeping of lines and columns that every
-// non-final call does.
-Feed passFeed = {kXliffChunk * 13981, 0};
+// 64 KiB, then 4 MiB: a catalog of up to that size is parsed in one or two
+// calls, the last of them final, which spares the parser the bookkeeping
+// of lines and columns that every non-final call does for its bytes.
+Feed passFeed = {kXliffChunk * 219, kXliffChunk * 13981, 0};
 
 namespace {
 
@@ -291,10 +291,12 @@ uint64_t unfinished(XML_Parser parser, uint64_t fed) {
   return fed - static_cast<uint64_t>(at);
 }
 
-// The size of the next piece: feed.piece, or, after a long unfinished
-// token, at least its length (a whole number of reads).
-uint64_t nextPiece(const Feed &feed, uint64_t pending) {
-  if (pending <= feed.growAbove || pending <= feed.piece) return feed.piece;
+// The size of the next piece after fed bytes: feed.first or feed.piece,
+// or, after a long unfinished token, at least its length (a whole number
+// of reads).
+uint64_t nextPiece(const Feed &feed, uint64_t fed, uint64_t pending) {
+  uint64_t piece = fed == 0 ? feed.first : feed.piece;
+  if (pending <= feed.growAbove || pending <= piece) return piece;
   if (pending > kMaxPiece) return kMaxPiece;
   return (pending + kXliffChunk - 1) / kXliffChunk * kXliffChunk;
 }
@@ -324,10 +326,6 @@ int32_t parserOutOfMemory(CheckSink *sink) {
   return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
 }
 
-}  // namespace
-
-namespace {
-
 // Parses one piece. Result: 0, the pass's error, GT_ERR_NO_MEMORY, or
 // GT_ERR_BAD_MSG_FILE when the parser refuses the XML.
 int32_t parsePiece(const ParserGuard &parser, uint64_t got, bool last, const int32_t *error,
@@ -347,16 +345,18 @@ int32_t readLoop(ZED_File file, const ParserGuard &parser, const Feed &feed,
                  const int32_t *error, const bool *found, CheckSink *sink) {
   uint64_t pos = 0, fed = 0;
   for (bool last = false; !last;) {
-    uint64_t size = nextPiece(feed, unfinished(parser.get(), fed));
+    uint64_t size = nextPiece(feed, fed, unfinished(parser.get(), fed));
     char *buf = static_cast<char *>(XML_GetBuffer(parser.get(), static_cast<int>(size)));
     if (buf == nullptr) return parserOutOfMemory(sink);
     uint64_t got;
     int32_t rc = readPiece(file, &pos, buf, size, &got, &last);
     if (rc != ZED_OK) {
       // What was read before the failure is parsed first, so that a
-      // problem in it wins as when every read was parsed at once.
+      // problem in it, or the probe's find, wins as when each read was
+      // parsed as it came.
       int32_t parsed = got > 0 ? parsePiece(parser, got, false, error, sink) : GT_SUCCESS;
       if (parsed != GT_SUCCESS) return parsed;
+      if (found != nullptr && *found) return GT_SUCCESS;
       return noteAt(sink, nullptr, rc, "the file cannot be read (platform code %d)", rc);
     }
     rc = parsePiece(parser, got, last, error, sink);

@@ -133,7 +133,7 @@ char *writePlaceholder(const Placeholder &x, bool raw, char *out);
 // ------------------------------------------------------------ reporting
 
 // Where a catalog check collects its first problem; later problems are
-// dropped. Loads pass no sink and never format a reason.
+// dropped. Loads pass no sink.
 struct CheckSink {
   GTCheckReport *report;
   char rootVersion[32];  // "version" of an XLIFF 2 root, else empty
@@ -195,12 +195,12 @@ class ParserGuard {
   const EncodingNote *note() const { return &note_; }
 
  private:
-  EncodingNote note_;
   void drop() {
     if (p_ != nullptr) XML_ParserFree(p_);
     p_ = nullptr;
   }
   XML_Parser p_ = nullptr;
+  EncodingNote note_ = {};
 };
 
 // Opens path for reading. Result: 0, the two translated open failures,
@@ -219,16 +219,19 @@ int32_t noParser(CheckSink *sink);
 // the next piece at least as long as that token: the rescans then add up
 // to at most the token's length, and a long token costs linear time.
 struct Feed {
-  uint64_t piece;      // bytes per piece, a multiple of kXliffChunk
+  uint64_t first;      // bytes of the first piece, a multiple of kXliffChunk
+  uint64_t piece;      // bytes of each later one, a multiple of kXliffChunk
   uint64_t growAbove;  // unfinished bytes that make the next piece grow
 };
-// The loader's passes: pieces of 4 MiB, so that most catalogs are parsed
-// in one call. Tests set smaller ones to put piece ends anywhere.
+// The loader's passes: a first piece of 64 KiB, so that a small catalog
+// takes a small buffer, then pieces of 4 MiB, so that most catalogs are
+// parsed in one or two calls. Tests set smaller ones to put piece ends
+// anywhere.
 extern Feed passFeed;
 // The version probe: one read per piece, so that reading stops after the
 // read that holds the first "file" start tag, unless a token longer than
 // 4 KiB is unfinished.
-constexpr Feed kProbeFeed = {kXliffChunk, 4096};
+constexpr Feed kProbeFeed = {kXliffChunk, kXliffChunk, 4096};
 
 // Streams the file from its start through the parser. After each piece
 // the loop ends when *error (if given) is set, with that error, or when
