@@ -8,6 +8,8 @@
 //           bits 2-3: a fault in one more load (0 none, 1 read k fails,
 //                     2 allocation k fails, 3 allocation k and every
 //                     later one fail), k being 1 + bits 4-6
+//           bit 7:    one more normal load that hands the parser pieces of
+//                     one read (300 bytes) instead of the passes' own
 //   bytes 1-2:        where (modulo the file's length)
 //   byte 3:           the byte replaced or inserted
 //
@@ -15,7 +17,8 @@
 // loaded table is consistent (every message measurable and inside the
 // table, numbers 0 and msgCount + 1 refused, the product strings and the
 // language set); the probe returns the loaded table's version; failures
-// leave the caller's pointer null or untouched; a file that changes
+// leave the caller's pointer null or untouched; a load in small pieces
+// gives the same result and the same table; a file that changes
 // between the reads loads or fails, never writes outside its table; a
 // load with a failing read or allocation gives that failure or its
 // unfailed result; and no block of the library's memory tag outlives the
@@ -24,6 +27,7 @@
 
 #include <cstring>
 
+#include "catalog/xliff_read.h"
 #include "fuzz_support.h"
 #include "zed_testctl.h"
 
@@ -163,6 +167,30 @@ void checkProbe(const MessageTable *loaded) {
   delete[] version;
 }
 
+// The same load in pieces of one read: the same result, message for
+// message.
+void checkSmallPieces(int32_t rcNormal, MessageTable *normal, const std::vector<uint32_t> &nums) {
+  Feed saved = passFeed;
+  passFeed.first = passFeed.piece = kXliffChunk;
+  MessageTable *t = kUntouched;
+  int32_t rc = GTLoadMessages(path().c_str(), &t);
+  passFeed = saved;
+  if (rc == GT_ERR_NO_MEMORY || rcNormal == GT_ERR_NO_MEMORY) {
+    if (rc == GT_SUCCESS) freeTable(t);
+    return;
+  }
+  FUZZ_CHECK(rc == rcNormal);
+  if (rc != GT_SUCCESS) return;
+  FUZZ_CHECK(t->msgCount == normal->msgCount);
+  for (uint32_t n : nums) {
+    char *a = nullptr, *b = nullptr;
+    FUZZ_CHECK(GTGetMessage(t, n, &a) == GT_SUCCESS && GTGetMessage(normal, n, &b) == GT_SUCCESS);
+    FUZZ_CHECK((a == nullptr) == (b == nullptr));
+    if (a != nullptr) FUZZ_CHECK(GTMsgLen(a) == GTMsgLen(b) && memcmp(a, b, GTMsgLen(a)) == 0);
+  }
+  freeTable(t);
+}
+
 // ------------------------------------------------ a file that changes
 
 struct Change {
@@ -270,6 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     checkFailedLoad(rcRaw, raw);
   }
   checkProbe(rcNormal == GT_SUCCESS ? normal : nullptr);
+  if (control & 0x80) checkSmallPieces(rcNormal, normal, nums);
   if (rcNormal == GT_SUCCESS) freeTable(normal);
   if (rcRaw == GT_SUCCESS) freeTable(raw);
 

@@ -205,12 +205,31 @@ typedef struct MessageTable {
  *  - A path that names no regular file (a directory, a FIFO, a socket or
  *    a device) is refused at once, never waiting for a writer, with the
  *    platform's code -5994 (ZED_ERR_NOT_FILE), returned unchanged like its
- *    other file failures; so do the check and the version probe. */
+ *    other file failures; so do the check and the version probe.
+ *  - Besides UTF-8, UTF-16, ISO-8859-1 and US-ASCII, a catalog may be
+ *    declared in any code page of the library's conversion whose
+ *    characters take 1 to 4 bytes without shift states and that writes
+ *    ASCII as ASCII (Shift_JIS, EUC-JP, EUC-KR, Big5, GBK, windows-125x,
+ *    KOI8-R, ISO-8859-x). Others (ISO-2022-JP, UTF-7, GB18030 with its
+ *    two- and four-byte forms, EBCDIC) fail with GT_ERR_BAD_MSG_FILE, as
+ *    do characters beyond U+FFFF in such a code page; the check's reason
+ *    names the code page. The version probe reads the same code pages.
+ *  - The file is read 300 bytes at a time and handed to the parser in
+ *    pieces, 64 KiB and then up to 4 MiB, so a catalog of up to that size
+ *    is parsed in one or two calls per pass and is held in memory while it
+ *    is parsed. A piece
+ *    that ends inside a longer token (an attribute value, a comment, a
+ *    processing instruction) makes the next one as long as the token, so
+ *    a token of any length costs linear time; the parser holds such a
+ *    token whole (peak memory about three times its length). */
 GT_API int32_t GTLoadMessages(const char *path, MessageTable **table);
 GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table);
 /* The "product-version" of the file's first "file" element, read without
  * loading the file: reading stops after the 300-byte chunk that holds that
- * start tag, so later parts of the file are never checked. version must
+ * start tag, so later parts of the file are never checked. (After a token
+ * longer than 4 KiB that a chunk leaves unfinished, the next piece read
+ * and checked at once is as long as that token, so that long tokens cost
+ * linear time.) version must
  * hold GT_MSG_VERSION_MAX bytes and is empty after any failure, except
  * that XML refused later in the chunk that held the tag fails the call
  * with the version already copied. A null version gives

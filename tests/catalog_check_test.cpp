@@ -2,9 +2,6 @@
 // always the result code a load of the same file gives.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,19 +28,6 @@ class Check : public xliff_support::StartedLibrary {
   }
   GTCheckReport report;
 };
-
-std::vector<std::string> fixtures() {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(dataPath("").c_str())) {
-    while (dirent *e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".xlf") == 0) names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST_F(Check, ReportsTheFirstProblemWithPlaceAndReason) {
   struct Row {
@@ -92,7 +76,7 @@ TEST_F(Check, ReportsTheFirstProblemWithPlaceAndReason) {
 // The check is the loader with a report: same code for every fixture in
 // both modes, and nothing registered or kept.
 TEST_F(Check, GivesTheLoadersCodeForEveryFixture) {
-  std::vector<std::string> names = fixtures();
+  std::vector<std::string> names = fixtureNames();
   ASSERT_GT(names.size(), 40u);
   for (const std::string &name : names) {
     for (bool raw : {false, true}) {

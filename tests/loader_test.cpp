@@ -324,14 +324,16 @@ TEST_F(Loader, EncodingsComeOutAsUtf8) {
 
 // Moves the same messages across the 300- and 600-byte chunk boundaries
 // by growing a comment in front of them: multi-byte characters, entities,
-// escapes and placeholders must come out whole wherever they are cut.
+// escapes and placeholders must come out whole wherever they are cut, in
+// pieces of one read and in the passes' own pieces.
 TEST_F(Loader, ChunkBoundariesCutNothing) {
   std::string units;
   for (int i = 1; i <= 12; ++i)
     units += unit(std::to_string(i), "\xC3\xA9\xE2\x98\xBA &amp; \\n<x ts=\"%s\" id=\"" +
                                          std::to_string(i) + "\"/>&#x263A;");
-  for (size_t pad = 0; pad <= 300; ++pad) {
+  for (size_t pad = 0; pad <= 600; ++pad) {
     SCOPED_TRACE(pad);
+    PassPieces pieces(pad <= 300 ? piecesOf(kXliffChunk) : passFeed);
     std::string text = fileHead() + "<!--" + std::string(pad, 'p') +
                        "-->\n<body>\n" + units + "</body>\n</file>\n</xliff>\n";
     TempFile f(text);

@@ -3,14 +3,19 @@
 #ifndef GLOT_XLIFF_SUPPORT_H
 #define GLOT_XLIFF_SUPPORT_H
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "catalog/xliff_read.h"
 #include "glot.h"
 #include "test_support.h"
 #include "zed_testctl.h"
@@ -18,6 +23,21 @@
 namespace xliff_support {
 
 using gtest_support::StartedLibrary;
+
+// Feeds the loader's passes as given for one scope.
+class PassPieces {
+ public:
+  explicit PassPieces(const Feed &feed) : saved_(passFeed) { passFeed = feed; }
+  ~PassPieces() { passFeed = saved_; }
+  PassPieces(const PassPieces &) = delete;
+  PassPieces &operator=(const PassPieces &) = delete;
+
+ private:
+  Feed saved_;
+};
+
+// Pieces of n bytes from the first on, growing after a long token.
+inline Feed piecesOf(uint64_t n) { return Feed{n, n, 0}; }
 
 inline std::string fileHead(const std::string &lang = "en") {
   return "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\">\n<file source-language=\"" + lang +
@@ -41,6 +61,20 @@ inline std::string msg(MessageTable *table, uint32_t number) {
   if (rc != GT_SUCCESS) return "<error " + std::to_string(rc) + ">";
   if (m == nullptr) return "<null>";
   return std::string(m, GTMsgLen(m));
+}
+
+// The names of the .xlf fixtures in tests/data, sorted.
+inline std::vector<std::string> fixtureNames() {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(gtest_support::dataPath("").c_str())) {
+    while (dirent *e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".xlf") == 0) names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline std::string readFile(const std::string &path) {

@@ -40,7 +40,7 @@ extern "C" GT_API int32_t GTGetMsgFileVer(const char *path, char *version) {
   VersionState vs = {false, version};
   XML_SetUserData(parser.get(), &vs);
   XML_SetElementHandler(parser.get(), startElement, nullptr);
-  rc = readLoop(file.get(), parser.get(), nullptr, &vs.found, nullptr);
+  rc = readLoop(file.get(), parser, kProbeFeed, nullptr, &vs.found, nullptr);
   if (rc != GT_SUCCESS) {
     // Only XML refused later in the chunk that held the "file" start tag
     // keeps the version; any other failure leaves the buffer empty.

@@ -32,10 +32,6 @@ bool put(FillState *s, const char *bytes, size_t n) {
   return true;
 }
 
-bool putText(void *s, const char *bytes, size_t n) {
-  return put(static_cast<FillState *>(s), bytes, n);
-}
-
 // A copy of text under glbResHandle, or null.
 char *dupText(const char *text) {
   size_t n = strlen(text) + 1;
@@ -89,7 +85,16 @@ void fillX(FillState *s, const XML_Char **attrs) {
     return;
   }
   s->inText = false;
-  writePlaceholder(x, s->pass.rawMode, putText, s);
+  if (placeholderLength(x, s->pass.rawMode) > static_cast<uint64_t>(s->textEnd - s->writePtr)) {
+    changed(s);
+    return;
+  }
+  s->writePtr = writePlaceholder(x, s->pass.rawMode, s->writePtr);
+}
+
+void XMLCALL characterData2(void *data, const XML_Char *text, int len) {
+  FillState *s = static_cast<FillState *>(data);
+  if (s->pass.error == 0 && s->inText) put(s, text, static_cast<size_t>(len));
 }
 
 void fillSourceStart(FillState *s) {
@@ -98,10 +103,12 @@ void fillSourceStart(FillState *s) {
     return;
   }
   s->inText = true;
+  XML_SetCharacterDataHandler(s->pass.parser, characterData2);
 }
 
 void fillSourceEnd(FillState *s) {
   s->inText = false;
+  XML_SetCharacterDataHandler(s->pass.parser, nullptr);
   if (s->pass.msgNum == 0 || s->textEnd - s->writePtr < 2) {
     changed(s);
     return;
@@ -114,7 +121,10 @@ void fillSourceEnd(FillState *s) {
 void XMLCALL startElement2(void *data, const XML_Char *name, const XML_Char **attrs) {
   FillState *s = static_cast<FillState *>(data);
   if (s->pass.error != 0) return;
-  switch (elementId(name)) {
+  ElementID id = elementId(name);
+  if (s->depth < kOpenKept) s->open[s->depth] = id;
+  ++s->depth;
+  switch (id) {
     case EL_FILE: fillFile(s, attrs); break;
     case EL_TRANS_UNIT: fillTransUnit(s, attrs); break;
     case EL_SOURCE: fillSourceStart(s); break;
@@ -130,7 +140,8 @@ void XMLCALL startElement2(void *data, const XML_Char *name, const XML_Char **at
 void XMLCALL endElement2(void *data, const XML_Char *name) {
   FillState *s = static_cast<FillState *>(data);
   if (s->pass.error != 0) return;
-  switch (elementId(name)) {
+  --s->depth;
+  switch (s->depth < kOpenKept ? s->open[s->depth] : elementId(name)) {
     case EL_SOURCE: fillSourceEnd(s); break;
     case EL_X: s->inText = true; break;
     case EL_CONTEXT:
@@ -145,13 +156,8 @@ void XMLCALL endElement2(void *data, const XML_Char *name) {
   }
 }
 
-void XMLCALL characterData2(void *data, const XML_Char *text, int len) {
-  FillState *s = static_cast<FillState *>(data);
-  if (s->pass.error == 0 && s->inText) put(s, text, static_cast<size_t>(len));
-}
-
-int32_t fillPass(ZED_File file, FillState *fill) {
-  int32_t rc = runPass(file, &fill->pass, startElement2, endElement2, characterData2);
+int32_t fillPass(ZED_File file, const ParserGuard &parser, FillState *fill) {
+  int32_t rc = runPass(file, parser, &fill->pass, startElement2, endElement2);
   if (rc != GT_SUCCESS) return rc;
   fill->pass.parser = nullptr;  // the parse is over: report no place
   if (fill->writePtr != fill->textEnd || fill->table->productName == nullptr) changed(fill);
@@ -211,8 +217,8 @@ int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *s
   if (!parser.renew()) return noParser(sink);
 
   ScanState scan;
-  scanInit(&scan, raw, parser.get(), sink);
-  rc = scanPass(file.get(), &scan, visitor);
+  scanInit(&scan, raw, parser, sink);
+  rc = scanPass(file.get(), parser, &scan, visitor);
   if (rc != GT_SUCCESS) return rc;
 
   MessageTable *t = static_cast<MessageTable *>(ZED_calloc(glbResHandle, sizeof(MessageTable)));
@@ -227,7 +233,7 @@ int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *s
 
   FillState fill;
   fillInit(&fill, raw, parser.get(), sink, t, scan.textSize);
-  rc = fillPass(file.get(), &fill);
+  rc = fillPass(file.get(), parser, &fill);
   if (rc != GT_SUCCESS) return rc;
   guard.keep();
   return GT_SUCCESS;

@@ -19,6 +19,8 @@ struct FillState {
   char *textEnd;          // one past the text area
   bool sourceSeen;        // the open trans-unit has had its "source"
   bool ctxInSource;       // inText was suspended by a "context"
+  int32_t depth;          // elements open
+  ElementID open[kOpenKept];  // the IDs of the outermost of them
 };
 
 // Runs both passes and builds a table that is not registered. *table is

@@ -23,20 +23,6 @@ const ElmtMapRow elmtMapTable[] = {
     {nullptr, EL_NONE, -1},
 };
 
-void mapElmtName(const char *name, ElementID *id, int32_t *depth) {
-  const ElmtMapRow *row = elmtMapTable;
-  while (row->name != nullptr && !sameName(row->name, name)) ++row;
-  *id = row->id;
-  *depth = row->depth;
-}
-
-ElementID elementId(const char *name) {
-  ElementID id;
-  int32_t depth;
-  mapElmtName(name, &id, &depth);
-  return id;
-}
-
 const char *getAttrValue(const XML_Char **attrs, const char *name) {
   for (; attrs[0] != nullptr; attrs += 2)
     if (sameName(attrs[0], name)) return attrs[1];
@@ -78,7 +64,8 @@ void handleEscape(char *text) {
 
 bool parseMsgNum(const char *text, int32_t *num) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-  while (isspace(*p)) ++p;
+  if (*p < '0' || *p > '9')  // a digit is never white space
+    while (isspace(*p)) ++p;
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   int64_t value = 0;
@@ -103,18 +90,17 @@ __attribute__((format(printf, 2, 3))) bool broken(Reason *why, const char *fmt, 
   return false;
 }
 
+// Fails a required attribute that is absent or empty; true when present.
+bool need(const char *value, const char *elmt, const char *attr, Reason *why) {
+  if (value == nullptr) return broken(why, "\"%s\" lacks the attribute \"%s\"", elmt, attr);
+  if (*value == '\0') return broken(why, "\"%s\" has an empty \"%s\"", elmt, attr);
+  return true;
+}
+
 // A required attribute that must not be empty; null with the reason.
 const char *needAttr(const XML_Char **attrs, const char *elmt, const char *attr, Reason *why) {
   const char *v = getAttrValue(attrs, attr);
-  if (v == nullptr) {
-    broken(why, "\"%s\" lacks the attribute \"%s\"", elmt, attr);
-    return nullptr;
-  }
-  if (*v == '\0') {
-    broken(why, "\"%s\" has an empty \"%s\"", elmt, attr);
-    return nullptr;
-  }
-  return v;
+  return need(v, elmt, attr, why) ? v : nullptr;
 }
 
 }  // namespace
@@ -145,31 +131,31 @@ bool unitNumber(const XML_Char **attrs, int32_t *num, Reason *why) {
 }
 
 bool placeholder(const XML_Char **attrs, Placeholder *out, Reason *why) {
-  out->ts = needAttr(attrs, "x", "ts", why);
-  if (out->ts == nullptr) return false;
-  out->id = needAttr(attrs, "x", "id", why);
-  return out->id != nullptr;
-}
-
-bool writePlaceholder(const Placeholder &x, bool raw, PutFn put, void *out) {
-  if (!put(out, x.ts, strlen(x.ts))) return false;
-  if (raw) return true;
-  return put(out, "[", 1) && put(out, x.id, strlen(x.id)) && put(out, "]", 1);
-}
-
-namespace {
-
-bool count(void *out, const char *, size_t n) {
-  *static_cast<uint64_t *>(out) += n;
+  // One walk for both: runs for every placeholder of both passes.
+  const char *ts = nullptr, *id = nullptr;
+  for (; attrs[0] != nullptr; attrs += 2) {
+    if (ts == nullptr && sameName(attrs[0], "ts"))
+      ts = attrs[1];
+    else if (id == nullptr && sameName(attrs[0], "id"))
+      id = attrs[1];
+  }
+  if (!need(ts, "x", "ts", why) || !need(id, "x", "id", why)) return false;
+  out->ts = ts;
+  out->id = id;
+  out->tsLength = shortLength(ts);
+  out->idLength = shortLength(id);
   return true;
 }
 
-}  // namespace
-
-uint64_t placeholderLength(const Placeholder &x, bool raw) {
-  uint64_t n = 0;
-  writePlaceholder(x, raw, count, &n);
-  return n;
+char *writePlaceholder(const Placeholder &x, bool raw, char *out) {
+  memcpy(out, x.ts, x.tsLength);
+  out += x.tsLength;
+  if (raw) return out;
+  *out++ = '[';
+  memcpy(out, x.id, x.idLength);
+  out += x.idLength;
+  *out++ = ']';
+  return out;
 }
 
 // ------------------------------------------------------------ reporting
@@ -273,7 +259,13 @@ bool undefinedEntity(XML_Parser parser, char *out, size_t size) {
 }
 
 // Notes why the parser refused the XML, at its place.
-int32_t refusedXml(CheckSink *sink, XML_Parser parser, XML_Error why) {
+int32_t refusedXml(CheckSink *sink, const ParserGuard &guard, XML_Error why) {
+  XML_Parser parser = guard.get();
+  const EncodingNote *note = guard.note();
+  if (why == XML_ERROR_UNKNOWN_ENCODING && note->outOfMemory)
+    return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
+  if (why == XML_ERROR_UNKNOWN_ENCODING && note->reason[0] != '\0')
+    return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "%s", note->reason);
   char entity[72];
   if (sink != nullptr && why == XML_ERROR_UNDEFINED_ENTITY &&
       undefinedEntity(parser, entity, sizeof entity))
@@ -283,37 +275,103 @@ int32_t refusedXml(CheckSink *sink, XML_Parser parser, XML_Error why) {
 
 }  // namespace
 
-int32_t readLoop(ZED_File file, XML_Parser parser, const int32_t *error, const bool *found,
-                 CheckSink *sink) {
-  char buf[kXliffChunk];
-  uint64_t pos = 0;
-  for (bool last = false; !last;) {
+// 64 KiB, then 4 MiB: a catalog of up to that size is parsed in one or two
+// calls, the last of them final, which spares the parser the bookkeeping
+// of lines and columns that every non-final call does for its bytes.
+Feed passFeed = {kXliffChunk * 219, kXliffChunk * 13981, 0};
+
+namespace {
+
+// Largest piece: Expat takes an int length.
+constexpr uint64_t kMaxPiece = kXliffChunk * (1u << 20);
+
+// Bytes of the token the parser left unfinished after fed bytes.
+uint64_t unfinished(XML_Parser parser, uint64_t fed) {
+  XML_Index at = XML_GetCurrentByteIndex(parser);
+  if (at < 0 || static_cast<uint64_t>(at) > fed) return 0;
+  return fed - static_cast<uint64_t>(at);
+}
+
+// The size of the next piece after fed bytes: feed.first or feed.piece,
+// or, after a long unfinished token, at least its length (a whole number
+// of reads).
+uint64_t nextPiece(const Feed &feed, uint64_t fed, uint64_t pending) {
+  uint64_t piece = fed == 0 ? feed.first : feed.piece;
+  if (pending <= feed.growAbove || pending <= piece) return piece;
+  if (pending > kMaxPiece) return kMaxPiece;
+  return (pending + kXliffChunk - 1) / kXliffChunk * kXliffChunk;
+}
+
+// Reads up to size bytes (a multiple of kXliffChunk) into buf, one chunk
+// at a time; *last is set by a short read or the end of the file.
+int32_t readPiece(ZED_File file, uint64_t *pos, char *buf, uint64_t size, uint64_t *got,
+                  bool *last) {
+  *got = 0;
+  while (*got < size && !*last) {
     uint64_t count = kXliffChunk;
-    int32_t rc = ZED_FileRead(file, &pos, buf, &count);
+    int32_t rc = ZED_FileRead(file, pos, buf + *got, &count);
     if (rc == ZED_ERR_EOF) {
       count = 0;
-      last = true;
+      *last = true;
     } else if (rc != ZED_OK) {
-      return noteAt(sink, nullptr, rc, "the file cannot be read (platform code %d)", rc);
+      return rc;
     } else {
-      last = count < kXliffChunk;
+      *last = count < kXliffChunk;
     }
-    if (XML_Parse(parser, buf, static_cast<int>(count), last) == XML_STATUS_ERROR) {
-      if (error != nullptr && *error != 0) return *error;
-      XML_Error why = XML_GetErrorCode(parser);
-      if (why == XML_ERROR_NO_MEMORY) return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
-      return refusedXml(sink, parser, why);
-    }
+    *got += count;
+  }
+  return ZED_OK;
+}
+
+int32_t parserOutOfMemory(CheckSink *sink) {
+  return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
+}
+
+// Parses one piece. Result: 0, the pass's error, GT_ERR_NO_MEMORY, or
+// GT_ERR_BAD_MSG_FILE when the parser refuses the XML.
+int32_t parsePiece(const ParserGuard &parser, uint64_t got, bool last, const int32_t *error,
+                   CheckSink *sink) {
+  if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last) == XML_STATUS_ERROR) {
     if (error != nullptr && *error != 0) return *error;
+    XML_Error why = XML_GetErrorCode(parser.get());
+    if (why == XML_ERROR_NO_MEMORY) return parserOutOfMemory(sink);
+    return refusedXml(sink, parser, why);
+  }
+  return error != nullptr ? *error : GT_SUCCESS;
+}
+
+}  // namespace
+
+int32_t readLoop(ZED_File file, const ParserGuard &parser, const Feed &feed,
+                 const int32_t *error, const bool *found, CheckSink *sink) {
+  uint64_t pos = 0, fed = 0;
+  for (bool last = false; !last;) {
+    uint64_t size = nextPiece(feed, fed, unfinished(parser.get(), fed));
+    char *buf = static_cast<char *>(XML_GetBuffer(parser.get(), static_cast<int>(size)));
+    if (buf == nullptr) return parserOutOfMemory(sink);
+    uint64_t got;
+    int32_t rc = readPiece(file, &pos, buf, size, &got, &last);
+    if (rc != ZED_OK) {
+      // What was read before the failure is parsed first, so that a
+      // problem in it, or the probe's find, wins as when each read was
+      // parsed as it came.
+      int32_t parsed = got > 0 ? parsePiece(parser, got, false, error, sink) : GT_SUCCESS;
+      if (parsed != GT_SUCCESS) return parsed;
+      if (found != nullptr && *found) return GT_SUCCESS;
+      return noteAt(sink, nullptr, rc, "the file cannot be read (platform code %d)", rc);
+    }
+    rc = parsePiece(parser, got, last, error, sink);
+    if (rc != GT_SUCCESS) return rc;
+    fed += got;
     if (found != nullptr && *found) return GT_SUCCESS;
   }
   return GT_SUCCESS;
 }
 
-int32_t runPass(ZED_File file, PassState *pass, XML_StartElementHandler start,
-                XML_EndElementHandler end, XML_CharacterDataHandler text) {
+int32_t runPass(ZED_File file, const ParserGuard &parser, PassState *pass,
+                XML_StartElementHandler start, XML_EndElementHandler end) {
   XML_SetUserData(pass->parser, pass);
   XML_SetElementHandler(pass->parser, start, end);
-  XML_SetCharacterDataHandler(pass->parser, text);
-  return readLoop(file, pass->parser, &pass->error, nullptr, pass->sink);
+  XML_SetCharacterDataHandler(pass->parser, nullptr);
+  return readLoop(file, parser, passFeed, &pass->error, nullptr, pass->sink);
 }

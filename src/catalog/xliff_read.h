@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "catalog/xliff_encoding.h"
+#include "core/names.h"
 #include "glot.h"
 #include "zed.h"
 
@@ -41,11 +44,28 @@ struct ElmtMapRow {
 // Searched in order, ended by {null, EL_NONE, -1}.
 extern const ElmtMapRow elmtMapTable[];
 
-// The first row whose name equals name byte for byte; for a name not in
-// the map, the end row's EL_NONE and -1.
-void mapElmtName(const char *name, ElementID *id, int32_t *depth);
+// The first row whose name equals name byte for byte, or the end row. The
+// first bytes are compared before the names: runs for every tag of a load.
+inline const ElmtMapRow *elmtRow(const char *name) {
+  const ElmtMapRow *row = elmtMapTable;
+  while (row->name != nullptr && (row->name[0] != name[0] || !sameName(row->name, name))) ++row;
+  return row;
+}
+
+// The row's ElementID and depth; for a name not in the map, the end row's
+// EL_NONE and -1.
+inline void mapElmtName(const char *name, ElementID *id, int32_t *depth) {
+  const ElmtMapRow *row = elmtRow(name);
+  *id = row->id;
+  *depth = row->depth;
+}
+
 // The ElementID alone.
-ElementID elementId(const char *name);
+inline ElementID elementId(const char *name) { return elmtRow(name)->id; }
+
+// The passes keep the IDs of this many open elements, so that an end tag
+// needs no name lookup (the parser matches end tags to start tags).
+constexpr int32_t kOpenKept = 8;
 
 // The value of the first attribute called name in the parser's list
 // (name, value, ..., null), or null.
@@ -54,6 +74,14 @@ const char *getAttrValue(const XML_Char **attrs, const char *name);
 // Rewrites the escapes \\ \t \r \n \" of a text in place, up to its first
 // NUL, and clears the bytes the text lost, so it stays NUL-terminated.
 void handleEscape(char *text);
+
+// The length of a short attribute value (an inline loop: most are one to
+// three bytes, far below the cost of a library call).
+inline size_t shortLength(const char *s) {
+  size_t n = 0;
+  while (n < 16 && s[n] != '\0') ++n;
+  return n < 16 ? n : n + strlen(s + n);
+}
 
 // Reads a message number as atoi would (leading white space, a sign,
 // digits up to the first other character). False unless the value is
@@ -89,21 +117,23 @@ bool unitNumber(const XML_Char **attrs, int32_t *num, Reason *why);
 struct Placeholder {
   const char *ts;
   const char *id;
+  size_t tsLength;
+  size_t idLength;
 };
 bool placeholder(const XML_Char **attrs, Placeholder *out, Reason *why);
 
-// Takes n bytes; false stops the writer.
-typedef bool (*PutFn)(void *out, const char *bytes, size_t n);
-// Writes the text a placeholder stands for: its "ts", then, unless raw,
-// "[", its "id" and "]". False when put stopped it.
-bool writePlaceholder(const Placeholder &x, bool raw, PutFn put, void *out);
-// The length of that text.
-uint64_t placeholderLength(const Placeholder &x, bool raw);
+// The length of the text a placeholder stands for: its "ts", then,
+// unless raw, "[", its "id" and "]".
+inline uint64_t placeholderLength(const Placeholder &x, bool raw) {
+  return x.tsLength + (raw ? 0 : x.idLength + 2);
+}
+// Writes that text, placeholderLength bytes, to out; returns its end.
+char *writePlaceholder(const Placeholder &x, bool raw, char *out);
 
 // ------------------------------------------------------------ reporting
 
 // Where a catalog check collects its first problem; later problems are
-// dropped. Loads pass no sink and never format a reason.
+// dropped. Loads pass no sink.
 struct CheckSink {
   GTCheckReport *report;
   char rootVersion[32];  // "version" of an XLIFF 2 root, else empty
@@ -153,13 +183,16 @@ class ParserGuard {
   ~ParserGuard() { drop(); }
   ParserGuard(const ParserGuard &) = delete;
   ParserGuard &operator=(const ParserGuard &) = delete;
-  // Replaces the parser by a new one; false when none can be created.
+  // Replaces the parser by a new one that reads every code page the
+  // library can give it; false when none can be created.
   bool renew() {
     drop();
     p_ = XML_ParserCreate(nullptr);
+    if (p_ != nullptr) useCodePages(p_, &note_);
     return p_ != nullptr;
   }
   XML_Parser get() const { return p_; }
+  const EncodingNote *note() const { return &note_; }
 
  private:
   void drop() {
@@ -167,6 +200,7 @@ class ParserGuard {
     p_ = nullptr;
   }
   XML_Parser p_ = nullptr;
+  EncodingNote note_ = {};
 };
 
 // Opens path for reading. Result: 0, the two translated open failures,
@@ -178,19 +212,41 @@ int32_t noParser(CheckSink *sink);
 
 // ---------------------------------------------------------- reading loop
 
-// Streams the file from its start through the parser in 300-byte chunks.
-// After each chunk the loop ends when *error (if given) is set, with that
-// error, or when *found (if given) is set, with 0. Result otherwise: 0
-// after the last chunk, a read failure's own code, GT_ERR_NO_MEMORY when
-// the parser runs out of memory (the file may well be sound), or
-// GT_ERR_BAD_MSG_FILE when the parser refuses the XML.
-int32_t readLoop(ZED_File file, XML_Parser parser, const int32_t *error, const bool *found,
-                 CheckSink *sink);
+// How the reading loop hands a file to the parser. The file is read
+// kXliffChunk bytes at a time and handed over in pieces of whole reads.
+// Expat rescans a token that a piece leaves unfinished on every later
+// call, so a piece that ends inside a token longer than growAbove makes
+// the next piece at least as long as that token: the rescans then add up
+// to at most the token's length, and a long token costs linear time.
+struct Feed {
+  uint64_t first;      // bytes of the first piece, a multiple of kXliffChunk
+  uint64_t piece;      // bytes of each later one, a multiple of kXliffChunk
+  uint64_t growAbove;  // unfinished bytes that make the next piece grow
+};
+// The loader's passes: a first piece of 64 KiB, so that a small catalog
+// takes a small buffer, then pieces of 4 MiB, so that most catalogs are
+// parsed in one or two calls. Tests set smaller ones to put piece ends
+// anywhere.
+extern Feed passFeed;
+// The version probe: one read per piece, so that reading stops after the
+// read that holds the first "file" start tag, unless a token longer than
+// 4 KiB is unfinished.
+constexpr Feed kProbeFeed = {kXliffChunk, kXliffChunk, 4096};
 
-// One pass of a load: installs the handlers with state (which begins with
-// pass) as user data and runs the reading loop, which ends at the pass's
-// first error.
-int32_t runPass(ZED_File file, PassState *pass, XML_StartElementHandler start,
-                XML_EndElementHandler end, XML_CharacterDataHandler text);
+// Streams the file from its start through the parser. After each piece
+// the loop ends when *error (if given) is set, with that error, or when
+// *found (if given) is set, with 0. Result otherwise: 0 after the last
+// piece, a read failure's own code, GT_ERR_NO_MEMORY when the parser runs
+// out of memory (the file may well be sound), or GT_ERR_BAD_MSG_FILE when
+// the parser refuses the XML.
+int32_t readLoop(ZED_File file, const ParserGuard &parser, const Feed &feed,
+                 const int32_t *error, const bool *found, CheckSink *sink);
+
+// One pass of a load with parser (pass->parser is its parser): installs
+// the element handlers with state (which begins with pass) as user data
+// and runs the reading loop, which ends at the pass's first error. The passes install their character-data handler
+// only while a "source" is open, so that the parser reports no other text.
+int32_t runPass(ZED_File file, const ParserGuard &parser, PassState *pass,
+                XML_StartElementHandler start, XML_EndElementHandler end);
 
 #endif  // GLOT_XLIFF_READ_H

@@ -31,8 +31,17 @@ class VisitText {
     }
     return true;
   }
-  static bool put(void *self, const char *bytes, size_t n) {
-    return static_cast<VisitText *>(self)->append(bytes, n);
+  // The text of a placeholder; false when out of memory.
+  bool append(const Placeholder &x, bool raw) {
+    if (!on_) return true;
+    size_t at = text_.size();
+    try {
+      text_.resize(at + placeholderLength(x, raw));
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    writePlaceholder(x, raw, &text_[at]);
+    return true;
   }
   // False when out of memory.
   bool end(int32_t num) {
@@ -120,12 +129,15 @@ bool scanTransUnit(ScanState *s, const XML_Char **attrs) {
   return true;
 }
 
+void XMLCALL characterData1(void *data, const XML_Char *text, int len);
+
 bool scanSource(ScanState *s) {
   if (s->curElement == EL_TRANS_UNIT && s->sourceSeen)
     return refuse(s, "a second \"source\" in message %d", s->pass.msgNum);
   if (s->curElement != EL_TRANS_UNIT)
     return refuse(s, "\"source\" must be the first element of its \"trans-unit\"");
   s->sourceSeen = 1;
+  XML_SetCharacterDataHandler(s->pass.parser, characterData1);
   if (s->visit != nullptr) s->visit->begin(s->pass.parser);
   return true;
 }
@@ -136,8 +148,7 @@ bool scanX(ScanState *s, const XML_Char **attrs) {
   Reason why;
   if (!placeholder(attrs, &x, &why)) return refuse(s, "%s", why.text);
   s->textSize += placeholderLength(x, s->pass.rawMode);
-  if (s->visit != nullptr && !writePlaceholder(x, s->pass.rawMode, VisitText::put, s->visit))
-    return outOfMemory(s);
+  if (s->visit != nullptr && !s->visit->append(x, s->pass.rawMode)) return outOfMemory(s);
   return true;
 }
 
@@ -192,6 +203,7 @@ bool scanEndRule(ScanState *s, ElementID id) {
     case EL_SOURCE:
       s->curElement = EL_TRANS_UNIT;
       s->textSize += 2;
+      XML_SetCharacterDataHandler(s->pass.parser, nullptr);
       return s->visit == nullptr || s->visit->end(s->pass.msgNum) || outOfMemory(s);
     case EL_X:
       s->curElement = EL_SOURCE;
@@ -215,16 +227,14 @@ void XMLCALL startElement1(void *data, const XML_Char *name, const XML_Char **at
     return;
   }
   if (!scanStartRule(s, id, attrs)) return;
-  ++s->depth;
+  s->open[s->depth++] = id;  // depth == want < kOpenKept
   s->curElement = id;
 }
 
 void XMLCALL endElement1(void *data, const XML_Char *name) {
   ScanState *s = static_cast<ScanState *>(data);
   if (s->pass.error != 0) return;
-  ElementID id;
-  int32_t want;
-  mapElmtName(name, &id, &want);
+  ElementID id = s->depth > 0 && s->depth <= kOpenKept ? s->open[s->depth - 1] : elementId(name);
   if (id == EL_NONE) {
     refuse(s, "\"%.64s\" is not an allowed element", name);
     return;
@@ -250,8 +260,8 @@ void blameXliff2(CheckSink *sink) {
            sink->rootVersion);
 }
 
-int32_t scanRun(ZED_File file, ScanState *scan) {
-  int32_t rc = runPass(file, &scan->pass, startElement1, endElement1, characterData1);
+int32_t scanRun(ZED_File file, const ParserGuard &parser, ScanState *scan) {
+  int32_t rc = runPass(file, parser, &scan->pass, startElement1, endElement1);
   CheckSink *sink = scan->pass.sink;
   if (sink != nullptr && scan->pass.error == GT_ERR_BAD_MSG_FILE && sink->rootVersion[0])
     blameXliff2(sink);
@@ -260,19 +270,20 @@ int32_t scanRun(ZED_File file, ScanState *scan) {
 
 }  // namespace
 
-void scanInit(ScanState *scan, bool raw, XML_Parser parser, CheckSink *sink) {
+void scanInit(ScanState *scan, bool raw, const ParserGuard &parser, CheckSink *sink) {
   memset(scan, 0, sizeof *scan);
   scan->pass.rawMode = raw;
-  scan->pass.parser = parser;
+  scan->pass.parser = parser.get();
   scan->pass.sink = sink;
 }
 
-int32_t scanPass(ZED_File file, ScanState *scan, const MessageVisitor *visitor) {
-  if (visitor == nullptr || visitor->fn == nullptr) return scanRun(file, scan);
+int32_t scanPass(ZED_File file, const ParserGuard &parser, ScanState *scan,
+                 const MessageVisitor *visitor) {
+  if (visitor == nullptr || visitor->fn == nullptr) return scanRun(file, parser, scan);
   try {
     VisitText visit(*visitor);
     scan->visit = &visit;
-    int32_t rc = scanRun(file, scan);
+    int32_t rc = scanRun(file, parser, scan);
     scan->visit = nullptr;
     return rc;
   } catch (const std::bad_alloc &) {

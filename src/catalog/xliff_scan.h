@@ -17,6 +17,7 @@ class VisitText;
 struct ScanState {
   PassState pass;         // pass.msgNum: the open trans-unit, for reports
   int32_t depth;          // elements open
+  ElementID open[kOpenKept];  // their IDs, outermost first (never deeper than 6)
   ElementID curElement;   // last opened, or the parent restored at an end
   uint32_t xliffSeen;
   uint32_t fileSeen;
@@ -30,11 +31,12 @@ struct ScanState {
 };
 
 // Zeroes scan and sets it up for one pass with parser.
-void scanInit(ScanState *scan, bool raw, XML_Parser parser, CheckSink *sink);
+void scanInit(ScanState *scan, bool raw, const ParserGuard &parser, CheckSink *sink);
 
-// Runs the first pass over the file, showing each complete message to
+// Runs the first pass over the file with parser, showing each complete message to
 // visitor (when not null). Result: 0, or the first problem (with a sink,
 // the report says where and why).
-int32_t scanPass(ZED_File file, ScanState *scan, const MessageVisitor *visitor);
+int32_t scanPass(ZED_File file, const ParserGuard &parser, ScanState *scan,
+                 const MessageVisitor *visitor);
 
 #endif  // GLOT_XLIFF_SCAN_H
