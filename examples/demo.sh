@@ -89,3 +89,9 @@ if [ -x "$build/examples/example_walkthrough" ]; then
   printf '\n$ %s\n' "example_walkthrough demo_de.gcat"
   "$build/examples/example_walkthrough" "$gcat"
 fi
+if [ -x "$build/examples/example_orders" ]; then
+  # The C++ road (glot.hpp): German message 1 is broken on purpose and
+  # message 3 missing, so both come out in English.
+  printf '\n$ %s\n' "example_orders orders_en.xlf orders_de.xlf"
+  "$build/examples/example_orders" "$here/catalog/orders_en.xlf" "$here/catalog/orders_de.xlf" 2>&1
+fi
