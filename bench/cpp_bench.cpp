@@ -1,6 +1,10 @@
 // glot::format (typed arguments, checked against the message before the
 // engine runs) against GTFormatString on the same message and arguments.
-// "X/glot" is the C++ call, "X/GTFormatString" the C one it wraps.
+// "X/glot" is the C++ call, "X/GTFormatString" the C one doing the same
+// job: BM_Typed_* give a new std::u16string on both sides (the C call
+// formats into a buffer and the string is made of it), BM_TypedInto_*
+// write into storage the caller keeps (glot::format_to reusing a string,
+// the C call a stack buffer).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -45,6 +49,26 @@ void twoArgsInto(benchmark::State &state) {
   }
 }
 
+void twoArgsCString(benchmark::State &state) {
+  GTUChar out[kCapacity];
+  for (auto _ : state) {
+    size_t length = kCapacity;
+    GTFormatString(nullptr, false, &length, out, kTwoArgs, 1234, "Documents");
+    std::u16string text(reinterpret_cast<const char16_t *>(out), length);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+void fiveArgsCString(benchmark::State &state) {
+  GTUChar out[kCapacity];
+  for (auto _ : state) {
+    size_t length = kCapacity;
+    GTFormatString(nullptr, false, &length, out, kFiveArgs, "sync", 17, 20u, "skipped 3", kTarget);
+    std::u16string text(reinterpret_cast<const char16_t *>(out), length);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
 void fiveArgsC(benchmark::State &state) {
   GTUChar out[kCapacity];
   for (auto _ : state) {
@@ -72,11 +96,11 @@ void fiveArgsInto(benchmark::State &state) {
 }
 
 BENCHMARK(twoArgsCpp)->Name("BM_Typed_TwoArgs/glot");
-BENCHMARK(twoArgsC)->Name("BM_Typed_TwoArgs/GTFormatString");
+BENCHMARK(twoArgsCString)->Name("BM_Typed_TwoArgs/GTFormatString");
 BENCHMARK(twoArgsInto)->Name("BM_TypedInto_TwoArgs/glot");
 BENCHMARK(twoArgsC)->Name("BM_TypedInto_TwoArgs/GTFormatString");
 BENCHMARK(fiveArgsCpp)->Name("BM_Typed_FiveArgs/glot");
-BENCHMARK(fiveArgsC)->Name("BM_Typed_FiveArgs/GTFormatString");
+BENCHMARK(fiveArgsCString)->Name("BM_Typed_FiveArgs/GTFormatString");
 BENCHMARK(fiveArgsInto)->Name("BM_TypedInto_FiveArgs/glot");
 BENCHMARK(fiveArgsC)->Name("BM_TypedInto_FiveArgs/GTFormatString");
 

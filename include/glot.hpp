@@ -343,7 +343,7 @@ struct Arg {
     const char *s8;
     const char16_t *s16;
   } v;
-  size_t size;      // string length, for views
+  size_t size;      // string length; kUnmeasured for a C string not yet measured
   bool terminated;  // a string that ends with a NUL at size
   long double ld;   // kept apart: a union with it passes differently by value
 };
@@ -358,6 +358,15 @@ struct IsInteger
 
 template <class T>
 struct Unsupported : std::false_type {};
+
+// A C string's length is taken only when its text must be copied or
+// converted: one that goes to its own kind of slot is passed as it is.
+constexpr size_t kUnmeasured = SIZE_MAX;
+
+inline size_t sizeOf(const Arg &a) {
+  if (a.size != kUnmeasured) return a.size;
+  return a.kind == Kind::Utf8 ? strlen(a.v.s8) : std::char_traits<char16_t>::length(a.v.s16);
+}
 
 inline Arg utf8Arg(const char *s, size_t n, bool terminated) {
   Arg a{Kind::Utf8, {}, n, terminated, 0};
@@ -393,15 +402,14 @@ Arg makeArg(const T &value) {
     a.kind = Kind::Char16;
     a.v.c16 = value;
   } else if constexpr (std::is_same<T, const char *>::value || std::is_same<T, char *>::value) {
-    return value == nullptr ? utf8Arg("", 0, true) : utf8Arg(value, strlen(value), true);
+    return value == nullptr ? utf8Arg("", 0, true) : utf8Arg(value, kUnmeasured, true);
   } else if constexpr (std::is_same<T, std::string>::value) {
     return utf8Arg(value.c_str(), value.size(), true);
   } else if constexpr (std::is_same<T, std::string_view>::value) {
     return utf8Arg(value.data(), value.size(), false);
   } else if constexpr (std::is_same<T, const char16_t *>::value ||
                        std::is_same<T, char16_t *>::value) {
-    return value == nullptr ? ucs2Arg(u"", 0, true)
-                            : ucs2Arg(value, std::char_traits<char16_t>::length(value), true);
+    return value == nullptr ? ucs2Arg(u"", 0, true) : ucs2Arg(value, kUnmeasured, true);
   } else if constexpr (std::is_same<T, std::u16string>::value) {
     return ucs2Arg(value.c_str(), value.size(), true);
   } else if constexpr (std::is_same<T, std::u16string_view>::value) {
@@ -543,8 +551,9 @@ inline const char *utf8Of(const Arg &a, std::string *keep) {
     keep->assign(a.v.s8, a.size);
     return keep->c_str();
   }
-  std::u16string in(a.v.s16, a.size);
-  keep->assign(3 * a.size + 1, '\0');
+  size_t n = sizeOf(a);
+  std::u16string in(a.v.s16, n);
+  keep->assign(3 * n + 1, '\0');
   size_t length = keep->size();
   if (GTUCS2ToUTF8(reinterpret_cast<const GTUChar *>(in.c_str()), &length, &(*keep)[0]) !=
       GT_SUCCESS)
@@ -560,8 +569,9 @@ inline const char16_t *ucs2Of(const Arg &a, std::u16string *keep) {
     keep->assign(a.v.s16, a.size);
     return keep->c_str();
   }
-  std::string in(a.v.s8, a.size);
-  keep->assign(a.size + 1, u'\0');
+  size_t n = sizeOf(a);
+  std::string in(a.v.s8, n);
+  keep->assign(n + 1, u'\0');
   size_t length = keep->size();
   if (GTUTF8ToUCS2(in.c_str(), &length, reinterpret_cast<GTUChar *>(&(*keep)[0])) != GT_SUCCESS)
     return nullptr;
