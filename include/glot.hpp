@@ -334,18 +334,18 @@ enum class Kind : uint8_t { Signed, Unsigned, Float, LongFloat, Char8, Char16, U
 // One C++ argument, classified; strings are not copied.
 struct Arg {
   Kind kind;
+  bool terminated;  // a string that ends with a NUL at size
   union {
     int64_t i;
     uint64_t u;
     double d;
+    const long double *ld;  // the caller's value, alive for the call
     char c8;
     char16_t c16;
     const char *s8;
     const char16_t *s16;
   } v;
-  size_t size;      // string length; kUnmeasured for a C string not yet measured
-  bool terminated;  // a string that ends with a NUL at size
-  long double ld;   // kept apart: a union with it passes differently by value
+  size_t size;  // string length; kUnmeasured for a C string not yet measured
 };
 
 template <class T>
@@ -369,19 +369,30 @@ inline size_t sizeOf(const Arg &a) {
 }
 
 inline Arg utf8Arg(const char *s, size_t n, bool terminated) {
-  Arg a{Kind::Utf8, {}, n, terminated, 0};
+  Arg a;
+  a.kind = Kind::Utf8;
+  a.terminated = terminated;
+  a.size = n;
   a.v.s8 = s;
   return a;
 }
 inline Arg ucs2Arg(const char16_t *s, size_t n, bool terminated) {
-  Arg a{Kind::Ucs2, {}, n, terminated, 0};
+  Arg a;
+  a.kind = Kind::Ucs2;
+  a.terminated = terminated;
+  a.size = n;
   a.v.s16 = s;
   return a;
 }
 
 template <class T>
 Arg makeArg(const T &value) {
-  Arg a{Kind::Signed, {}, 0, false, 0};
+  // Filled field by field: brace-initialising every argument would
+  // clear the whole list on each call.
+  Arg a;
+  a.kind = Kind::Signed;
+  a.terminated = false;
+  a.size = 0;
   if constexpr (IsInteger<T>::value) {
     if constexpr (std::is_signed<T>::value) {
       a.v.i = value;
@@ -394,7 +405,7 @@ Arg makeArg(const T &value) {
     a.v.d = value;
   } else if constexpr (std::is_same<T, long double>::value) {
     a.kind = Kind::LongFloat;
-    a.ld = value;
+    a.v.ld = &value;
   } else if constexpr (std::is_same<T, char>::value) {
     a.kind = Kind::Char8;
     a.v.c8 = value;
@@ -619,8 +630,9 @@ bool place(const Arg &a, Want want, int32_t flags, int32_t id, size_t i, Slots<N
       if (a.kind == Kind::Float) {
         cell.d = a.v.d;
       } else if (a.kind == Kind::LongFloat) {
-        double d = static_cast<double>(a.ld);
-        if (static_cast<long double>(d) != a.ld && a.ld == a.ld) return false;
+        long double ld = *a.v.ld;
+        double d = static_cast<double>(ld);
+        if (static_cast<long double>(d) != ld && ld == ld) return false;
         cell.d = d;
       } else {
         return false;
@@ -628,7 +640,7 @@ bool place(const Arg &a, Want want, int32_t flags, int32_t id, size_t i, Slots<N
       break;
     case Want::LongDouble:
       if (a.kind == Kind::Float) cell.ld = a.v.d;
-      else if (a.kind == Kind::LongFloat) cell.ld = a.ld;
+      else if (a.kind == Kind::LongFloat) cell.ld = *a.v.ld;
       else return false;
       break;
     case Want::Char:
@@ -824,6 +836,23 @@ inline Status findPlan(const char *format, const formTable *table,
   return Status();
 }
 
+// The two commonest slots, a terminated UTF-8 string and a 32-bit int,
+// placed without the general walk; false sends the argument to place().
+template <size_t N>
+inline bool placeCommon(const Arg &a, const SlotPlan &p, size_t i, Slots<N> *s) {
+  if (p.want == Want::Utf8 && a.kind == Kind::Utf8 && a.terminated) {
+    s->vector[i] = const_cast<char *>(a.v.s8);
+    return true;
+  }
+  if (p.want == Want::Int && a.kind == Kind::Signed && intBits(p.flags) == 32 &&
+      a.v.i >= INT32_MIN && a.v.i <= INT32_MAX) {
+    s->cells[i].i32 = static_cast<int32_t>(a.v.i);
+    s->vector[i] = &s->cells[i];
+    return true;
+  }
+  return false;
+}
+
 // Checks every argument against the format's slots and fills the slot
 // vector; any failure names the position.
 template <size_t N>
@@ -835,7 +864,8 @@ Status bind(const char *format, const formTable *table, const Arg *args, Slots<N
   if (plan->size() != N) return countMismatch(plan->size(), N);
   for (size_t i = 0; i < N; ++i) {
     const SlotPlan &p = (*plan)[i];
-    if (!place(args[i], p.want, p.flags, p.id, i, s)) return mismatch(p, args[i]);
+    if (!placeCommon(args[i], p, i, s) && !place(args[i], p.want, p.flags, p.id, i, s))
+      return mismatch(p, args[i]);
   }
   s->vector[N] = nullptr;
   return Status();
@@ -871,7 +901,7 @@ template <class... Args>
 Status formatInto(const FormatOptions &o, const char *format, std::u16string *out,
                   const Args &...args) {
   constexpr size_t N = sizeof...(Args);
-  const Arg list[N + 1] = {makeArg(args)..., Arg{Kind::Signed, {}, 0, false, 0}};
+  const Arg list[N + 1] = {makeArg(args)..., makeArg(0)};
   Slots<N> slots;
   Status st = bind(format, o.table, list, &slots);
   if (!st) return st;
