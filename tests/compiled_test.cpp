@@ -389,6 +389,46 @@ TEST(CompiledChecksum, ValuesAreFixed) {
   }
 }
 
+// A damaged row or slot at any place of a longer index is found, whether
+// it falls in a block the index walk checks four rows at a time or in the
+// rows behind the last block.
+TEST_F(Compiled, DamageAnywhereInTheIndexIsFound) {
+  std::string units;
+  for (int n = 1; n <= 19; ++n) units += unit(std::to_string(n), "text " + std::to_string(n));
+  TempFile xlf(doc(units, "en-US"));
+  const std::string good = compileBytes(xlf.path(), false);
+  ASSERT_TRUE(hasSlots(*reinterpret_cast<const CompiledHeader *>(good.data())));
+  using Edit = std::function<void(std::string &, uint32_t)>;
+  struct Row {
+    int line;
+    Edit edit;
+    const char *reason;
+  } rows[] = {
+      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).number += 1; }, ""},
+      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).offset += 1; }, ""},
+      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).offset = 0xFFFFFFF0u; },
+       "does not start behind"},
+      {__LINE__, [](std::string &s, uint32_t i) { slot(s, i + 1) += 1; }, "slot array differs"},
+      {__LINE__, [](std::string &s, uint32_t i) { slot(s, i + 1) ^= uint64_t{1} << 40; },
+       "slot array differs"},
+  };
+  for (const Row &r : rows) {
+    for (uint32_t i = 0; i < 19; ++i) {
+      SCOPED_TRACE(testing::Message() << "line " << r.line << ", row " << i);
+      std::string bad = good;
+      r.edit(bad, i);
+      fixChecksum(bad);
+      TempFile f(bad, ".gcat");
+      MessageTable *t = nullptr;
+      EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTLoadMessages(f.path(), &t));
+      EXPECT_EQ(nullptr, t);
+      GTCheckReport report;
+      EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCheckMessageFile(f.path(), false, &report));
+      EXPECT_NE(nullptr, strstr(report.reason, r.reason)) << report.reason;
+    }
+  }
+}
+
 // A hostile file with a valid checksum may drop a text's own two NULs:
 // the text then runs on into the next one, never past the area's end.
 TEST_F(Compiled, TextWithoutItsTerminatorEndsInsideTheArea) {

@@ -53,16 +53,11 @@ __attribute__((target("avx2"))) void addBlocksAvx2(Sums *s, const unsigned char 
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(s->a), a);
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(s->b), b);
 }
-
-bool haveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
 #endif
 
 void addBlocks(Sums *s, const unsigned char *p, size_t blocks) {
 #ifdef GLOT_CHECKSUM_AVX2
-  if (haveAvx2()) return addBlocksAvx2(s, p, blocks);
+  if (__builtin_cpu_supports("avx2")) return addBlocksAvx2(s, p, blocks);
 #endif
   addBlocksPortable(s, p, blocks);
 }

@@ -6,6 +6,11 @@
 
 #include "catalog/compiled.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define GLOT_INDEX_AVX2 1
+#endif
+
 namespace {
 
 uint64_t align8(uint64_t n) { return (n + 7) & ~uint64_t{7}; }
@@ -87,8 +92,92 @@ CompiledVerdict refuseRow(const CompiledEntry &e, uint32_t prev, uint32_t msgCou
                 e.number);
 }
 
+// A dense index (every number from 1 to msgCount present) with a slot
+// array: whether every row and slot is as the writer makes it, with no
+// branch per row. False says nothing; checkIndex then finds the fault.
+struct DenseIndex {
+  const unsigned char *rows;
+  const unsigned char *array;
+  uint64_t textAt;      // where the array sees the text area
+  uint64_t lastOffset;  // the largest offset a text may start at
+  uint32_t count;       // rows, = msgCount
+};
+
+// Rows from..count-1, after a row whose text started at prevOffset.
+bool denseRowsFit(const DenseIndex &d, uint32_t from, uint64_t prevOffset) {
+  uint64_t bad = 0, next = prevOffset + 2;
+  for (uint32_t i = from; i < d.count; ++i) {
+    CompiledEntry e;
+    memcpy(&e, d.rows + uint64_t{i} * sizeof e, sizeof e);
+    bad |= (e.number ^ (i + 1)) | (e.offset < next) | (e.offset > d.lastOffset) |
+           (slotWord(d.array, uint64_t{i} + 1) ^ (d.textAt + e.offset));
+    next = uint64_t{e.offset} + 2;
+  }
+  return bad == 0;
+}
+
+#ifdef GLOT_INDEX_AVX2
+// Four rows a step: a row read as one 64-bit word is its number in the low
+// half and its offset in the high half, and four of them meet the four
+// slots they call for in one vector.
+__attribute__((target("avx2"))) bool denseFitsAvx2(const DenseIndex &d) {
+  const __m256i low = _mm256_set1_epi64x(0xFFFFFFFF), two = _mm256_set1_epi64x(2);
+  const __m256i four = _mm256_set1_epi64x(4), textAt = _mm256_set1_epi64x(static_cast<int64_t>(d.textAt));
+  const __m256i last = _mm256_set1_epi64x(static_cast<int64_t>(d.lastOffset));
+  __m256i number = _mm256_set_epi64x(4, 3, 2, 1);
+  __m256i prev = _mm256_set1_epi64x(-2);  // the first text may start at 0
+  __m256i bad = _mm256_setzero_si256();
+  uint32_t i = 0;
+  for (; i + 4 <= d.count; i += 4) {
+    __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d.rows + 8 * uint64_t{i}));
+    __m256i slot =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d.array + 8 * (uint64_t{i} + 1)));
+    __m256i offset = _mm256_srli_epi64(row, 32);
+    __m256i before = _mm256_blend_epi32(_mm256_permute4x64_epi64(offset, 0x93), prev, 0x03);
+    bad = _mm256_or_si256(bad, _mm256_xor_si256(_mm256_and_si256(row, low), number));
+    bad = _mm256_or_si256(bad, _mm256_xor_si256(slot, _mm256_add_epi64(offset, textAt)));
+    bad = _mm256_or_si256(bad, _mm256_cmpgt_epi64(offset, last));
+    bad = _mm256_or_si256(bad, _mm256_cmpgt_epi64(_mm256_add_epi64(before, two), offset));
+    prev = _mm256_permute4x64_epi64(offset, 0xFF);
+    number = _mm256_add_epi64(number, four);
+  }
+  if (!_mm256_testz_si256(bad, bad)) return false;
+  uint64_t prevOffset[4];
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(prevOffset), prev);
+  return denseRowsFit(d, i, i == 0 ? static_cast<uint64_t>(-2) : prevOffset[0]);
+}
+#endif
+
+bool denseIndexFits(const unsigned char *file, const CompiledHeader &h, const CompiledLayout &at) {
+  if (!hasSlots(h) || h.entryCount != h.msgCount || h.entryCount == 0) return false;
+  DenseIndex d = {file + at.index, file + at.slots, (uint64_t{h.slotBase} << 16) + at.text,
+                  h.textSize >= 2 ? uint64_t{h.textSize} - 2 : 0, h.entryCount};
+  CompiledEntry first;
+  memcpy(&first, d.rows, sizeof first);
+  if (first.offset != 0 || slotWord(d.array, 0) != 0) return false;
+#ifdef GLOT_INDEX_AVX2
+  if (__builtin_cpu_supports("avx2")) return denseFitsAvx2(d);
+#endif
+  return denseRowsFit(d, 0, static_cast<uint64_t>(-2));
+}
+
+// Stores each text's address by number (rows already checked).
+void fillSlots(const unsigned char *file, const CompiledHeader &h, const CompiledLayout &at,
+               char **slots) {
+  char *text = const_cast<char *>(reinterpret_cast<const char *>(file + at.text));
+  for (uint32_t i = 0; i < h.entryCount; ++i) {
+    CompiledEntry e;
+    memcpy(&e, file + at.index + uint64_t{i} * sizeof e, sizeof e);
+    slots[e.number] = text + e.offset;
+  }
+}
+
 CompiledVerdict checkIndex(const unsigned char *file, const CompiledHeader &h,
                            const CompiledLayout &at, char **slots) {
+  if (denseIndexFits(file, h, at)) {
+    if (slots != nullptr) fillSlots(file, h, at, slots);
+    return CompiledVerdict();
+  }
   const unsigned char *rows = file + at.index;
   char *text = const_cast<char *>(reinterpret_cast<const char *>(file + at.text));
   const unsigned char *array = hasSlots(h) ? file + at.slots : nullptr;
