@@ -164,9 +164,21 @@ TEST_F(Compiled, PrivateMemoryIsTheSlotsAndOneRecord) {
 // both give the same messages.
 TEST_F(Compiled, SecondMappingFillsItsOwnSlots) {
   TempFile xlf(bigCatalog());
-  TempFile gcat(compileBytes(xlf.path(), false), ".gcat");
-  MessageTable *first = load(gcat.path(), false), *second = load(gcat.path(), false);
+  const std::string image = compileBytes(xlf.path(), false);
+  TempFile gcat(image, ".gcat");
+  int64_t bytes = ZEDTest_LiveBytes(glbResHandle);
+  MessageTable *first = load(gcat.path(), false);
   ASSERT_NE(nullptr, first);
+  // In place (where the build maps there), the slots are the file's own
+  // and the load's private memory is the table record and its list node.
+  const char *map = first->productName - sizeof(CompiledHeader);
+  const char *array = reinterpret_cast<const char *>(first->msgArray);
+  EXPECT_EQ(kSlotsInPlace, array >= map && array < map + image.size());
+  if (kSlotsInPlace) {
+    EXPECT_EQ(map + image.size() - 8 * (uint64_t{first->msgCount} + 1), array);
+    EXPECT_LE(ZEDTest_LiveBytes(glbResHandle) - bytes, 128);
+  }
+  MessageTable *second = load(gcat.path(), false);
   ASSERT_NE(nullptr, second);
   EXPECT_NE(first->msgArray, second->msgArray);
   EXPECT_NE(first->productName, second->productName);

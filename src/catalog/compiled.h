@@ -40,6 +40,22 @@ constexpr uint32_t kCompiledSlots = 0x2;             // flags: a slot array foll
 constexpr uint32_t kSlotBaseLow = 0x10000000;
 constexpr uint32_t kSlotBaseHigh = 0x20000000;
 
+// The sanitizers keep their shadow memory where slot arrays are made for;
+// their builds always fill private slots.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GLOT_SLOTS_IN_PLACE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define GLOT_SLOTS_IN_PLACE 0
+#endif
+#endif
+#ifndef GLOT_SLOTS_IN_PLACE
+#define GLOT_SLOTS_IN_PLACE 1
+#endif
+// Whether a load may use a file's slot array in place (64-bit pointers).
+constexpr bool kSlotsInPlace = GLOT_SLOTS_IN_PLACE && sizeof(char *) == 8;
+
 struct CompiledHeader {
   unsigned char magic[8];
   uint32_t byteOrder;      // kCompiledByteOrder in the writer's order

@@ -89,24 +89,10 @@ bool readHead(int fd, CompiledHeader *h, ssize_t *got) {
          memcmp(h->magic, kCompiledMagic, sizeof h->magic) == 0;
 }
 
-// The sanitizers keep their shadow memory where slot arrays are made for;
-// their builds always fill private slots.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define GLOT_SLOTS_IN_PLACE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define GLOT_SLOTS_IN_PLACE 0
-#endif
-#endif
-#ifndef GLOT_SLOTS_IN_PLACE
-#define GLOT_SLOTS_IN_PLACE 1
-#endif
-
 // The address a header's slot array is made for, or null when the file
 // has none or its words cannot be this machine's pointers.
 void *slotAddress(const CompiledHeader &h) {
-  if (!GLOT_SLOTS_IN_PLACE || sizeof(char *) != 8 || !hasSlots(h)) return nullptr;
+  if (!kSlotsInPlace || !hasSlots(h)) return nullptr;
   return reinterpret_cast<void *>(static_cast<uintptr_t>(uint64_t{h.slotBase} << 16));
 }
 
