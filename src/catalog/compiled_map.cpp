@@ -150,7 +150,8 @@ char **slotsInPlace(const unsigned char *file) {
 // The table record, followed by its zeroed slots unless the file's own
 // serve; null when out of memory.
 CompiledTable *allocTable(const unsigned char *file, bool ownSlots) {
-  if (!ownSlots) return static_cast<CompiledTable *>(ZED_malloc(glbResHandle, sizeof(CompiledTable)));
+  if (!ownSlots)
+    return static_cast<CompiledTable *>(ZED_malloc(glbResHandle, sizeof(CompiledTable)));
   CompiledHeader h;
   memcpy(&h, file, sizeof h);
   uint64_t bytes = sizeof(CompiledTable) + (uint64_t{h.msgCount} + 1) * sizeof(char *);

@@ -122,7 +122,8 @@ bool denseRowsFit(const DenseIndex &d, uint32_t from, uint64_t prevOffset) {
 // slots they call for in one vector.
 __attribute__((target("avx2"))) bool denseFitsAvx2(const DenseIndex &d) {
   const __m256i low = _mm256_set1_epi64x(0xFFFFFFFF), two = _mm256_set1_epi64x(2);
-  const __m256i four = _mm256_set1_epi64x(4), textAt = _mm256_set1_epi64x(static_cast<int64_t>(d.textAt));
+  const __m256i four = _mm256_set1_epi64x(4);
+  const __m256i textAt = _mm256_set1_epi64x(static_cast<int64_t>(d.textAt));
   const __m256i last = _mm256_set1_epi64x(static_cast<int64_t>(d.lastOffset));
   __m256i number = _mm256_set_epi64x(4, 3, 2, 1);
   __m256i prev = _mm256_set1_epi64x(-2);  // the first text may start at 0
