@@ -192,7 +192,7 @@ CompiledVerdict checkIndex(const unsigned char *file, const CompiledHeader &h,
     if (!rowFits(e, prevNumber, nextOffset, h.msgCount, lastOffset, i == 0))
       return refuseRow(e, prevNumber, h.msgCount);
     if (array != nullptr &&
-        ((slotWord(array, e.number) != textAt + e.offset) |
+        (slotWord(array, e.number) != textAt + e.offset ||
          (e.number != prevNumber + 1 && !slotsZero(array, prevNumber + 1, e.number))))
       return refuse("the slot array differs from the index", e.number);
     if (slots != nullptr) slots[e.number] = text + e.offset;
