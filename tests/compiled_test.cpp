@@ -159,6 +159,34 @@ TEST_F(Compiled, PrivateMemoryIsTheSlotsAndOneRecord) {
   EXPECT_EQ(bytes, ZEDTest_LiveBytes(glbResHandle));
 }
 
+// A file's slot array serves one mapping at its address; a second load of
+// the same file, which cannot have that place, fills private slots, and
+// both give the same messages.
+TEST_F(Compiled, SecondMappingFillsItsOwnSlots) {
+  TempFile xlf(bigCatalog());
+  const std::string image = compileBytes(xlf.path(), false);
+  TempFile gcat(image, ".gcat");
+  int64_t bytes = ZEDTest_LiveBytes(glbResHandle);
+  MessageTable *first = load(gcat.path(), false);
+  ASSERT_NE(nullptr, first);
+  // In place (where the build maps there), the slots are the file's own
+  // and the load's private memory is the table record and its list node.
+  const char *map = first->productName - sizeof(CompiledHeader);
+  const char *array = reinterpret_cast<const char *>(first->msgArray);
+  EXPECT_EQ(kSlotsInPlace, array >= map && array < map + image.size());
+  if (kSlotsInPlace) {
+    EXPECT_EQ(map + image.size() - 8 * (uint64_t{first->msgCount} + 1), array);
+    EXPECT_LE(ZEDTest_LiveBytes(glbResHandle) - bytes, 128);
+  }
+  MessageTable *second = load(gcat.path(), false);
+  ASSERT_NE(nullptr, second);
+  EXPECT_NE(first->msgArray, second->msgArray);
+  EXPECT_NE(first->productName, second->productName);
+  expectSameTable(first, second);
+  EXPECT_EQ(GT_SUCCESS, GTFreeMessages(first));
+  EXPECT_EQ(GT_SUCCESS, GTFreeMessages(second));
+}
+
 TEST_F(Compiled, FreedTableIsNoLongerFound) {
   TempFile gcat(compileBytes(examplesDir + "/demo_en.xlf", false), ".gcat");
   MessageTable *t = load(gcat.path(), false);
@@ -237,6 +265,11 @@ CompiledEntry &row(std::string &image, uint32_t i) {
   return reinterpret_cast<CompiledEntry *>(&image[at.index])[i];
 }
 
+uint64_t &slot(std::string &image, uint32_t n) {
+  CompiledLayout at = compiledLayout(headerOf(image));
+  return reinterpret_cast<uint64_t *>(&image[at.slots])[n];
+}
+
 char &textByte(std::string &image, uint64_t i) {
   return image[compiledLayout(headerOf(image)).text + i];
 }
@@ -276,7 +309,15 @@ TEST_F(Compiled, DamagedOrForeignFilesAreRefused) {
       {__LINE__, [](std::string &s) { headerOf(s).language[0] ^= 1; }, false, "checksum"},
       {__LINE__, [](std::string &s) { headerOf(s).checksum ^= 1; }, false, "checksum"},
       {__LINE__, [](std::string &s) { headerOf(s).flags |= 4; }, true, "unknown flags"},
-      {__LINE__, [](std::string &s) { headerOf(s).reserved = 1; }, true, "reserved field"},
+      {__LINE__, [](std::string &s) { headerOf(s).slotBase = 1; }, true, "slot array's address"},
+      {__LINE__, [](std::string &s) { headerOf(s).slotBase = kSlotBaseHigh; }, true,
+       "slot array's address"},
+      {__LINE__, [](std::string &s) { headerOf(s).slotBase = 0; }, true, "slot array's address"},
+      {__LINE__, [](std::string &s) { headerOf(s).flags &= ~kCompiledSlots; }, true,
+       "slot array's address"},
+      {__LINE__, [](std::string &s) { slot(s, 2) += 1; }, true, "slot array differs"},
+      {__LINE__, [](std::string &s) { slot(s, 3) = 0; }, true, "slot array differs"},
+      {__LINE__, [](std::string &s) { slot(s, 0) = slot(s, 1); }, true, "slot array differs"},
       {__LINE__, [](std::string &s) { headerOf(s).msgCount = 0x80000000u; }, true,
        "beyond 2147483647"},
       {__LINE__, [](std::string &s) { headerOf(s).entryCount += 1; }, true,
@@ -287,8 +328,13 @@ TEST_F(Compiled, DamagedOrForeignFilesAreRefused) {
        "do not add up"},
       {__LINE__, [](std::string &s) { headerOf(s).entryCount = 0; }, true,
        "message count does not fit"},
-      {__LINE__, [](std::string &s) { headerOf(s).msgCount += 1; }, true,
-       "largest message number has no text"},
+      {__LINE__,
+       [](std::string &s) {
+         headerOf(s).msgCount += 1;  // and its slot, so that the sizes still add up
+         headerOf(s).fileSize += 8;
+         s += std::string(8, '\0');
+       },
+       true, "largest message number has no text"},
       {__LINE__, [](std::string &s) { headerOf(s).language[2] = 'x'; }, true,
        "language or country"},
       {__LINE__, [](std::string &s) { headerOf(s).country[0] = 0; }, true,
@@ -305,7 +351,8 @@ TEST_F(Compiled, DamagedOrForeignFilesAreRefused) {
        "does not start behind"},
       {__LINE__, [](std::string &s) { textByte(s, headerOf(s).textSize - 1) = 'x'; }, true,
        "not ended by two NUL bytes"},
-      {__LINE__, [](std::string &s) { s[s.size() - 1] = 1; }, true, "padding"},
+      {__LINE__, [](std::string &s) { s[compiledLayout(headerOf(s)).slots - 1] = 1; }, true,
+       "padding behind the texts"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.line);
@@ -325,6 +372,72 @@ TEST_F(Compiled, DamagedOrForeignFilesAreRefused) {
     EXPECT_NE(nullptr, strstr(report.reason, r.reason)) << report.reason;
     size_t size = 0;
     EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCompileMessages(f.path(), false, nullptr, &size));
+  }
+}
+
+// The checksum's values are part of the format: files written by any
+// build must keep validating. Sizes cover runs ending in every lane, and
+// blocks on both sides of a vector loop's pairs.
+TEST(CompiledChecksum, ValuesAreFixed) {
+  struct Row {
+    int line;
+    size_t size;
+    uint64_t sum;
+  } rows[] = {
+      {__LINE__, 64, 0xF1C8A53B511C3DE1u},     {__LINE__, 72, 0x8E6AEB2BF22BD98Eu},
+      {__LINE__, 80, 0x0B6C94038E4CF747u},     {__LINE__, 88, 0x9A7553E1B9278BF6u},
+      {__LINE__, 96, 0x47B68A960550E7C5u},     {__LINE__, 104, 0xBE6D8881B566BCF8u},
+      {__LINE__, 128, 0xC50765E0A9E45C58u},    {__LINE__, 4120, 0x5E0C1A96013B5843u},
+      {__LINE__, 65544, 0x3DD32F0FF54B6D69u},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    std::vector<unsigned char> image(r.size);
+    for (size_t i = 0; i < r.size; ++i) image[i] = static_cast<unsigned char>(i * 131 + 7);
+    EXPECT_EQ(r.sum, compiledChecksum(image.data(), image.size()));
+    // The checksum field itself is read as zero.
+    image[offsetof(CompiledHeader, checksum)] ^= 0x5A;
+    EXPECT_EQ(r.sum, compiledChecksum(image.data(), image.size()));
+  }
+}
+
+// A damaged row or slot at any place of a longer index is found, whether
+// it falls in a block the index walk checks four rows at a time or in the
+// rows behind the last block.
+TEST_F(Compiled, DamageAnywhereInTheIndexIsFound) {
+  std::string units;
+  for (int n = 1; n <= 19; ++n) units += unit(std::to_string(n), "text " + std::to_string(n));
+  TempFile xlf(doc(units, "en-US"));
+  const std::string good = compileBytes(xlf.path(), false);
+  ASSERT_TRUE(hasSlots(*reinterpret_cast<const CompiledHeader *>(good.data())));
+  using Edit = std::function<void(std::string &, uint32_t)>;
+  struct Row {
+    int line;
+    Edit edit;
+    const char *reason;
+  } rows[] = {
+      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).number += 1; }, ""},
+      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).offset += 1; }, ""},
+      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).offset = 0xFFFFFFF0u; },
+       "does not start behind"},
+      {__LINE__, [](std::string &s, uint32_t i) { slot(s, i + 1) += 1; }, "slot array differs"},
+      {__LINE__, [](std::string &s, uint32_t i) { slot(s, i + 1) ^= uint64_t{1} << 40; },
+       "slot array differs"},
+  };
+  for (const Row &r : rows) {
+    for (uint32_t i = 0; i < 19; ++i) {
+      SCOPED_TRACE(testing::Message() << "line " << r.line << ", row " << i);
+      std::string bad = good;
+      r.edit(bad, i);
+      fixChecksum(bad);
+      TempFile f(bad, ".gcat");
+      MessageTable *t = nullptr;
+      EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTLoadMessages(f.path(), &t));
+      EXPECT_EQ(nullptr, t);
+      GTCheckReport report;
+      EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCheckMessageFile(f.path(), false, &report));
+      EXPECT_NE(nullptr, strstr(report.reason, r.reason)) << report.reason;
+    }
   }
 }
 

@@ -9,7 +9,15 @@
 //   text area       the texts in index order, each ended by two NULs,
 //                   each directly behind the one before
 //   padding         zero bytes up to a multiple of 8
+//   slot array      with kCompiledSlots only: msgCount + 1 64-bit words,
+//                   word n the address text n has when the file is mapped
+//                   at slotBase << 16, 0 for a number without text
 // The checksum covers the whole file with its own field read as zero.
+//
+// A file with a slot array that the loader manages to map at its address
+// serves as its own table: the slots are shared pages of the file and the
+// load writes no private page but the table record. Anywhere else the
+// loader fills private slots as for a file without the array.
 #ifndef GLOT_COMPILED_H
 #define GLOT_COMPILED_H
 
@@ -25,6 +33,28 @@ constexpr unsigned char kCompiledMagic[8] = {0x89, 'G', 'L', 'T', '\r', '\n', 0x
 constexpr uint32_t kCompiledByteOrder = 0x01020304;  // as the writer stored it
 constexpr uint32_t kCompiledFormat = 1;              // format version
 constexpr uint32_t kCompiledRaw = 0x1;               // flags: the raw form
+constexpr uint32_t kCompiledSlots = 0x2;             // flags: a slot array follows
+// The addresses a slot array may be made for, in 64 KiB units: from 16 TiB
+// to 32 TiB, below the program, its heap and the libraries the kernel
+// places, and far from the low pages.
+constexpr uint32_t kSlotBaseLow = 0x10000000;
+constexpr uint32_t kSlotBaseHigh = 0x20000000;
+
+// The sanitizers keep their shadow memory where slot arrays are made for;
+// their builds always fill private slots.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GLOT_SLOTS_IN_PLACE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define GLOT_SLOTS_IN_PLACE 0
+#endif
+#endif
+#ifndef GLOT_SLOTS_IN_PLACE
+#define GLOT_SLOTS_IN_PLACE 1
+#endif
+// Whether a load may use a file's slot array in place (64-bit pointers).
+constexpr bool kSlotsInPlace = GLOT_SLOTS_IN_PLACE && sizeof(char *) == 8;
 
 struct CompiledHeader {
   unsigned char magic[8];
@@ -39,7 +69,7 @@ struct CompiledHeader {
   uint32_t textSize;       // bytes of the text area
   char language[4];
   char country[4];
-  uint32_t reserved;       // 0
+  uint32_t slotBase;       // with kCompiledSlots: the slots' address >> 16; else 0
 };
 static_assert(sizeof(CompiledHeader) == 64, "the header is 64 bytes");
 
@@ -57,9 +87,14 @@ struct CompiledLayout {
   uint64_t strings;  // always sizeof(CompiledHeader)
   uint64_t index;
   uint64_t text;
+  uint64_t slots;    // the slot array (the end when there is none)
   uint64_t end;      // the file size the sizes call for
 };
 CompiledLayout compiledLayout(const CompiledHeader &h);
+
+// Whether a header's file carries a slot array; the array's words.
+bool hasSlots(const CompiledHeader &h);
+uint64_t slotWords(const CompiledHeader &h);
 
 // Fletcher-style sums over 8-byte words in four lanes, with the word at
 // the checksum field taken as zero; size is a multiple of 8.
@@ -78,9 +113,10 @@ struct CompiledVerdict {
 // [file, file + size).
 CompiledVerdict validateCompiled(const unsigned char *file, size_t size);
 
-// Checks every index row of an image that passed validateCompiled. With
-// slots (msgCount + 1 of them, zeroed), stores each text's address by
-// number while checking.
+// Checks every index row of an image that passed validateCompiled, and
+// that the slot array, if any, holds what the rows call for. With slots
+// (msgCount + 1 of them, zeroed), stores each text's address by number
+// while checking.
 CompiledVerdict indexCompiled(const unsigned char *file, char **slots);
 
 // Refuses a load in the other mode than the form the file holds.

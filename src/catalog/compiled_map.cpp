@@ -89,10 +89,30 @@ bool readHead(int fd, CompiledHeader *h, ssize_t *got) {
          memcmp(h->magic, kCompiledMagic, sizeof h->magic) == 0;
 }
 
-// Opens, maps and validates everything but the index rows. Result:
+// The address a header's slot array is made for, or null when the file
+// has none or its words cannot be this machine's pointers.
+void *slotAddress(const CompiledHeader &h) {
+  if (!kSlotsInPlace || !hasSlots(h)) return nullptr;
+  return reinterpret_cast<void *>(static_cast<uintptr_t>(uint64_t{h.slotBase} << 16));
+}
+
+// Maps the file at want when that place is free (never over another
+// mapping), else wherever the kernel chooses; MAP_FAILED on failure.
+void *mapFile(int fd, size_t size, void *want) {
+  if (want != nullptr) {
+    void *map = mmap(want, size, PROT_READ, MAP_SHARED | MAP_FIXED_NOREPLACE, fd, 0);
+    if (map == want) return map;
+    // Kernels before 4.17 take the flag as a mere hint.
+    if (map != MAP_FAILED) munmap(map, size);
+  }
+  return mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+}
+
+// Opens, maps and validates everything but the index rows and the slot
+// array; inPlace asks for the mapping at the slot array's address. Result:
 // kNotCompiled, GT_SUCCESS with img holding the mapping, or a failure
 // described by *v.
-int32_t openImage(const char *path, MappedImage *img, CompiledVerdict *v) {
+int32_t openImage(const char *path, MappedImage *img, CompiledVerdict *v, bool inPlace = false) {
   if (path == nullptr) return kNotCompiled;
   FdGuard fd(openNonBlocking(path));
   struct stat st;
@@ -107,7 +127,7 @@ int32_t openImage(const char *path, MappedImage *img, CompiledVerdict *v) {
   *v = validateCompiledHeader(h, static_cast<uint64_t>(st.st_size));
   if (v->code != GT_SUCCESS) return v->code;
   size_t size = static_cast<size_t>(st.st_size);
-  void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd.get(), 0);
+  void *map = mapFile(fd.get(), size, inPlace ? slotAddress(h) : nullptr);
   if (map == MAP_FAILED)
     return (*v = errno == ENOMEM ? fail(GT_ERR_NO_MEMORY, "out of memory")
                                  : fail(GT_ERR_BAD_MSG_FILE, "the file cannot be mapped"))
@@ -117,8 +137,21 @@ int32_t openImage(const char *path, MappedImage *img, CompiledVerdict *v) {
   return v->code;
 }
 
-// The table record and its zeroed slots in one block, or null.
-CompiledTable *allocTable(const unsigned char *file) {
+// The file's own slot array when it is mapped where the array was made
+// for, else null.
+char **slotsInPlace(const unsigned char *file) {
+  CompiledHeader h;
+  memcpy(&h, file, sizeof h);
+  void *want = slotAddress(h);
+  if (want == nullptr || want != static_cast<const void *>(file)) return nullptr;
+  return reinterpret_cast<char **>(const_cast<unsigned char *>(file + compiledLayout(h).slots));
+}
+
+// The table record, followed by its zeroed slots unless the file's own
+// serve; null when out of memory.
+CompiledTable *allocTable(const unsigned char *file, bool ownSlots) {
+  if (!ownSlots)
+    return static_cast<CompiledTable *>(ZED_malloc(glbResHandle, sizeof(CompiledTable)));
   CompiledHeader h;
   memcpy(&h, file, sizeof h);
   uint64_t bytes = sizeof(CompiledTable) + (uint64_t{h.msgCount} + 1) * sizeof(char *);
@@ -126,7 +159,7 @@ CompiledTable *allocTable(const unsigned char *file) {
   return static_cast<CompiledTable *>(ZED_calloc(glbResHandle, static_cast<size_t>(bytes)));
 }
 
-void fillTable(CompiledTable *ct, const unsigned char *file) {
+void fillTable(CompiledTable *ct, const unsigned char *file, char **slots) {
   CompiledHeader h;
   memcpy(&h, file, sizeof h);
   MessageTable *t = &ct->table;
@@ -136,7 +169,7 @@ void fillTable(CompiledTable *ct, const unsigned char *file) {
   memcpy(t->language, h.language, sizeof t->language);
   memcpy(t->country, h.country, sizeof t->country);
   t->msgCount = h.msgCount;
-  t->msgArray = reinterpret_cast<char **>(ct + 1);
+  t->msgArray = slots;
 }
 
 void recordReport(GTCheckReport *report, const CompiledVerdict &v) {
@@ -152,20 +185,22 @@ void recordReport(GTCheckReport *report, const CompiledVerdict &v) {
 
 int32_t mapCompiled(const char *path, bool raw, MessageTable **table, CompiledVerdict *verdict) {
   MappedImage img;
-  int32_t rc = openImage(path, &img, verdict);
+  int32_t rc = openImage(path, &img, verdict, true);
   if (rc != GT_SUCCESS) return rc;
   *verdict = formCompiled(img.bytes(), raw);
   if (verdict->code != GT_SUCCESS) return verdict->code;
-  CompiledTable *ct = allocTable(img.bytes());
+  char **shared = slotsInPlace(img.bytes());
+  CompiledTable *ct = allocTable(img.bytes(), shared == nullptr);
   *table = ct != nullptr ? &ct->table : nullptr;
   if (ct == nullptr) return (*verdict = fail(GT_ERR_NO_MEMORY, "out of memory")).code;
-  *verdict = indexCompiled(img.bytes(), reinterpret_cast<char **>(ct + 1));
+  char **own = shared == nullptr ? reinterpret_cast<char **>(ct + 1) : nullptr;
+  *verdict = indexCompiled(img.bytes(), own);
   if (verdict->code != GT_SUCCESS) {
     ZED_free(ct);
     *table = nullptr;
     return verdict->code;
   }
-  fillTable(ct, img.bytes());
+  fillTable(ct, img.bytes(), shared != nullptr ? shared : own);
   ct->mapSize = img.size();
   ct->map = img.release();
   return GT_SUCCESS;

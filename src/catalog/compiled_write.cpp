@@ -29,17 +29,41 @@ bool measure(const MessageTable *t, CompiledHeader *h) {
   return true;
 }
 
-void writeHeader(const MessageTable *t, bool raw, CompiledHeader *h, uint64_t size) {
+void writeHeader(const MessageTable *t, bool raw, bool slots, CompiledHeader *h, uint64_t size) {
   memcpy(h->magic, kCompiledMagic, sizeof h->magic);
   h->byteOrder = kCompiledByteOrder;
   h->formatVersion = kCompiledFormat;
   h->fileSize = size;
   h->checksum = 0;
-  h->flags = raw ? kCompiledRaw : 0;
+  h->flags = (raw ? kCompiledRaw : 0) | (slots ? kCompiledSlots : 0);
   h->msgCount = t->msgCount;
   memcpy(h->language, t->language, sizeof h->language);
   memcpy(h->country, t->country, sizeof h->country);
-  h->reserved = 0;
+  h->slotBase = 0;
+}
+
+// A slot array costs 8 bytes a number up to the largest; the writer adds
+// one only while the numbers leave few gaps.
+bool wantSlots(const CompiledHeader &h) {
+  return h.entryCount != 0 && h.msgCount - h.entryCount <= h.entryCount + 1024;
+}
+
+// The address a file's slot array is made for, from the sums of the rest
+// of the image, so that different catalogs rarely ask for the same place.
+uint32_t slotBaseOf(const unsigned char *out, const CompiledLayout &at) {
+  uint64_t sum = compiledChecksum(out, static_cast<size_t>(at.slots));
+  return kSlotBaseLow + static_cast<uint32_t>(sum % (kSlotBaseHigh - kSlotBaseLow));
+}
+
+// Word n: where text n lies when the image is mapped at its slot address.
+void writeSlots(const CompiledHeader &h, const CompiledLayout &at, unsigned char *out) {
+  uint64_t textAt = (uint64_t{h.slotBase} << 16) + at.text;
+  for (uint32_t i = 0; i < h.entryCount; ++i) {
+    CompiledEntry e;
+    memcpy(&e, out + at.index + uint64_t{i} * sizeof e, sizeof e);
+    uint64_t w = textAt + e.offset;
+    memcpy(out + at.slots + 8 * uint64_t{e.number}, &w, 8);
+  }
 }
 
 // Writes the strings, the index and the texts into a zeroed image.
@@ -77,15 +101,22 @@ int32_t compileTable(const MessageTable *table, bool raw, unsigned char *out, si
   CompiledHeader h;
   memset(&h, 0, sizeof h);
   if (!measure(table, &h)) return GT_ERR_BAD_MSG_FILE;
+  h.msgCount = table->msgCount;
+  if (wantSlots(h)) h.flags = kCompiledSlots;
   CompiledLayout at = compiledLayout(h);
   if (out == nullptr || *size < at.end) {
     *size = static_cast<size_t>(at.end);
     return GT_ERR_BUFFER_TOO_SMALL;
   }
   memset(out, 0, static_cast<size_t>(at.end));
-  writeHeader(table, raw, &h, at.end);
+  writeHeader(table, raw, hasSlots(h), &h, at.end);
   memcpy(out, &h, sizeof h);
   writeBody(table, at, out);
+  if (hasSlots(h)) {
+    h.slotBase = slotBaseOf(out, at);
+    memcpy(out, &h, sizeof h);
+    writeSlots(h, at, out);
+  }
   h.checksum = compiledChecksum(out, static_cast<size_t>(at.end));
   memcpy(out, &h, sizeof h);
   *size = static_cast<size_t>(at.end);
