@@ -536,7 +536,7 @@ GT_API int32_t GTDescribeFormat(const char *format, formTable *table,
 enum {
   GT_FMT_OK = 0,
   GT_FMT_BAD_TEXT = 1,            /* cannot be converted to UCS-2 */
-  GT_FMT_BAD_SPEC = 2,            /* a "%" that begins no specification */
+  GT_FMT_BAD_SPEC = 2,            /* a "%" that begins no conversion */
   GT_FMT_WIDTH_TOO_LARGE = 3,     /* width beyond 2147483647 */
   GT_FMT_PRECISION_TOO_LARGE = 4, /* precision beyond 2147483647 */
   GT_FMT_NO_POSITION = 5,         /* no "[" after the form's name */
@@ -558,7 +558,7 @@ typedef struct GTFormatCheck {
                         format before they look at any argument */
   int32_t reason;    /* GT_FMT_*; GT_FMT_OK on success */
   size_t offset;     /* bytes from the format's start to the "%" of the
-                        specification concerned, or to the end (a missing
+                        conversion concerned, or to the end (a missing
                         position); 0 when the problem has no place */
   uint32_t position; /* the position concerned; 0 when none */
   char text[112];    /* short English reason, with the position or the

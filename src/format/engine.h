@@ -56,7 +56,7 @@ constexpr int32_t kMaxFormatNumber = INT32_MAX;
 // Parses the conversion specification at *cursor (on its "%"), looking its name up in
 // the chain starting at table (null: the shared table). Returns the
 // position (1 or more) and moves *cursor past the "]", or 0 for a
-// malformed specification (cursor unchanged). A width, precision or
+// malformed conversion (cursor unchanged). A width, precision or
 // position beyond kMaxFormatNumber is malformed.
 int32_t parseConvSpec(const GTUChar **cursor, const formTable *table, Flag_t *id, int32_t *width,
                       int32_t *precision, int32_t *flags, const GTFormatter **form);
@@ -78,7 +78,7 @@ struct ParamArray {
 
 // Why a check failed: the first problem in the text. reason is GT_FMT_OK
 // until one is recorded; offset counts UCS-2 units from the format's
-// start to the specification's "%" (to the end for a missing position).
+// start to the conversion's "%" (to the end for a missing position).
 struct FormatProblem {
   int32_t reason;
   size_t offset;
@@ -117,10 +117,10 @@ inline size_t literalRun(const GTUChar *p, const GTUChar *end) {
 }
 
 // The most positions a valid format of this many units can have: each
-// specification takes at least five units ("%d[1]").
+// conversion takes at least five units ("%d[1]").
 size_t maxPositions(size_t units);
 
-// Position of a specification that passed checkSyntax; moves *cursor past it.
+// Position of a conversion that passed checkSyntax; moves *cursor past it.
 int32_t getConvSpecOrder(const GTUChar **cursor);
 
 // Walks a checked format into out (capacity *length on entry, terminator

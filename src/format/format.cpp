@@ -18,7 +18,7 @@ namespace {
 // What one pass over the UTF-8 format tells before anything is allocated.
 struct FormatScan {
   size_t bytes;
-  size_t percents;  // "%" bytes: every specification starts with one
+  size_t percents;  // "%" bytes: every conversion starts with one
   bool ascii;
 };
 

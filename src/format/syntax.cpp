@@ -1,6 +1,6 @@
 // The syntax of conversion specifications: the parser, the form lookup
 // along a chain of tables, the whole-format check and the walk's reading
-// of a checked specification's position.
+// of a checked conversion's position.
 #include <cstring>
 
 #include "format/engine.h"
@@ -13,7 +13,7 @@ const GTFormatter *const kMarkerForm = &builtInFormList[kBuiltInFormCount];
 
 constexpr size_t kNameMax = 19;   // longest name that can match
 constexpr int32_t kGrowStep = 10;  // parameter array growth
-constexpr size_t kMinSpecUnits = 5;  // "%d[1]": the shortest specification
+constexpr size_t kMinSpecUnits = 5;  // "%d[1]": the shortest conversion
 
 bool isDigit(GTUChar c) { return c >= '0' && c <= '9'; }
 
@@ -175,7 +175,7 @@ void note(FormatProblem *problem, int32_t reason, const GTUChar *where, const GT
   }
 }
 
-// parseConvSpec, saying why a specification is malformed or names no
+// parseConvSpec, saying why a conversion is malformed or names no
 // form. format is the start of the text, for the problem's offset.
 int32_t parseSpec(const GTUChar **cursor, const GTUChar *format, const formTable *table, Flag_t *id,
                   int32_t *width, int32_t *precision, int32_t *flags, const GTFormatter **form,
@@ -261,7 +261,7 @@ int32_t checkInto(const GTUChar *format, size_t units, const formTable *table, P
     int32_t position = parseSpec(&p, format, table, &id, &width, &precision, &flags, &form, problem);
     if (position == 0 || id == FT_NONE) return GT_ERR_BAD_FORMAT;
     if (position > array->capacity) {
-      // Positions 1..n need n specifications of at least kMinSpecUnits
+      // Positions 1..n need n conversions of at least kMinSpecUnits
       // each, so a larger one can never pass: reject it before sizing the
       // array by it. A fixed array already holds that bound.
       if (array->fixed) {
