@@ -1,5 +1,6 @@
-// The glot tool as a child process in a chosen directory, and a scratch
-// directory for the files it writes: for the import and export tests.
+// The glot tool as a child process: its path, file helpers, a scratch
+// directory, a run in a chosen directory, and a fixture that skips the
+// test when the tool is not built.
 #ifndef GLOT_TOOL_CHILD_H
 #define GLOT_TOOL_CHILD_H
 

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tool_child.h"
 
 namespace {
 
 using gtest_support::TempFile;
 
-const std::string toolPath = std::string(GLOT_BINARY_DIR) + "/tools/glot/glot";
+const std::string &toolPath = tool_child::toolPath();
+using tool_child::slurp;
 
 // The tool's standard input: pattern repeated up to total bytes.
 struct Input {
@@ -41,13 +43,6 @@ struct Result {
   std::string err;
   long peakKiB;         // the child's peak resident set
 };
-
-std::string slurp(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // Writes the input in pieces of at least 64 KiB; stops when the tool
 // closes its end.
@@ -117,12 +112,7 @@ Result run(const std::vector<std::string> &args, const Input &in,
   return r;
 }
 
-class Convert : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access(toolPath.c_str(), X_OK) != 0) GTEST_SKIP() << "the tool is not built: " << toolPath;
-  }
-};
+class Convert : public tool_child::ToolTest {};
 
 struct Case {
   int line;

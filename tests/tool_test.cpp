@@ -16,23 +16,18 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tool_child.h"
 
 namespace {
 
-const std::string toolPath = std::string(GLOT_BINARY_DIR) + "/tools/glot/glot";
+const std::string &toolPath = tool_child::toolPath();
+using tool_child::slurp;
 
 struct Result {
   int status;  // exit status, or 128 + signal
   std::string out;
   std::string err;
 };
-
-std::string slurp(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 struct Options {
   std::string input;            // standard input
@@ -73,12 +68,7 @@ Result runTool(const std::vector<std::string> &args, const Options &o = Options(
   return {status, slurp(out.path()), slurp(err.path())};
 }
 
-class Tool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access(toolPath.c_str(), X_OK) != 0) GTEST_SKIP() << "the tool is not built: " << toolPath;
-  }
-};
+class Tool : public tool_child::ToolTest {};
 
 struct Case {
   int line;
