@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "cli.h"
+#include "support/cli.h"
 
 #ifndef GLOT_TOOL_VERSION
 #define GLOT_TOOL_VERSION "unknown"

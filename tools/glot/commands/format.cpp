@@ -7,7 +7,7 @@
 #include <deque>
 #include <new>
 
-#include "cli.h"
+#include "support/cli.h"
 
 namespace cli {
 

@@ -1,5 +1,5 @@
 // glot version and glot selftest.
-#include "cli.h"
+#include "support/cli.h"
 
 namespace cli {
 

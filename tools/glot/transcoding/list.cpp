@@ -5,7 +5,7 @@
 
 #include <unicode/ucnv.h>
 
-#include "cli.h"
+#include "support/cli.h"
 
 namespace cli {
 

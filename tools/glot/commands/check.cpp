@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "cli.h"
+#include "support/cli.h"
 
 namespace cli {
 

@@ -1,9 +1,9 @@
 // glot export: a base catalog and its translation out as one bilingual
 // file for translators.
-#include "catalog_writer.h"
-#include "cli.h"
-#include "export_writers.h"
-#include "placeholders.h"
+#include "interchange/catalog_writer.h"
+#include "support/cli.h"
+#include "interchange/export_writers.h"
+#include "interchange/placeholders.h"
 
 namespace cli {
 

@@ -7,12 +7,12 @@
 #include <map>
 #include <sstream>
 
-#include "bilingual.h"
-#include "catalog_writer.h"
-#include "cli.h"
-#include "idmap.h"
-#include "placeholders.h"
-#include "text_escape.h"
+#include "interchange/bilingual.h"
+#include "interchange/catalog_writer.h"
+#include "support/cli.h"
+#include "interchange/idmap.h"
+#include "interchange/placeholders.h"
+#include "interchange/text_escape.h"
 
 namespace cli {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli.h"
+#include "support/cli.h"
 
 namespace cli {
 

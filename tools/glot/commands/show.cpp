@@ -1,7 +1,7 @@
 // glot show: a catalog's header and messages, and what their formats take.
 #include <cstdlib>
 
-#include "cli.h"
+#include "support/cli.h"
 
 namespace cli {
 

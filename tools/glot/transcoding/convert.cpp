@@ -5,7 +5,7 @@
 
 #include <unicode/ustring.h>
 
-#include "cli.h"
+#include "support/cli.h"
 #include "stream.h"
 
 namespace cli {
