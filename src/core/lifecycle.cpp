@@ -17,18 +17,6 @@ MsgTableList *msgTableList = nullptr;
 
 namespace {
 
-// Holds the spin lock for the life of the guard.
-class SpinGuard {
- public:
-  explicit SpinGuard(ZED_SpinLock *l) : l_(l) { ZED_EnterSpinLock(l_); }
-  ~SpinGuard() { ZED_LeaveSpinLock(l_); }
-  SpinGuard(const SpinGuard &) = delete;
-  SpinGuard &operator=(const SpinGuard &) = delete;
-
- private:
-  ZED_SpinLock *l_;
-};
-
 // Steps 3 to 6 of the start-up; false at the first failure.
 bool createState(intptr_t handle) {
   if (ZED_Startup(handle, 0) != 0) return false;
