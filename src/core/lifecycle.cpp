@@ -4,6 +4,7 @@
 
 #include "core/glot_internal.h"
 #include "catalog/msgtable.h"
+#include "plural/cache.h"
 
 std::atomic<bool> glotInitialized{false};
 int32_t glotRefCount = 0;
@@ -52,6 +53,7 @@ void GlotClean() {
     delete msgTableList;
     msgTableList = nullptr;
   }
+  pluralCacheClear();  // its blocks are under the memory tag
   ZED_LMutex *mutexes[] = {&tableListMutex, &formTableMutex, &refCountMutex};
   for (ZED_LMutex *m : mutexes)
     if (*m != nullptr) ZED_LMutexDestroy(m);

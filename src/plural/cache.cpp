@@ -1,0 +1,234 @@
+// The per-language cache of compiled plural rules.
+//
+// Names live in an open-addressing table of kNameSlots atomic pointers
+// that only ever fills up between start and stop: an entry is complete
+// before its slot is stored (release) and never changes after, so a
+// lookup reads slots (acquire) without a lock. A first use reads and
+// compiles the rules from ICU without the lock, then under pluralLock
+// looks again, shares an equal rule set or lists a new one, and stores
+// the entry. Rule sets are shared: ICU has a few dozen distinct rule
+// texts for hundreds of languages.
+#include "plural/cache.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/glot_internal.h"
+#include "plural/icu_rules.h"
+#include "plural/language.h"
+
+namespace {
+
+constexpr size_t kNameSlots = 2 * kMaxPluralNames;  // at most half full
+
+// A locale ID and type in two words, compared at once.
+struct NameKey {
+  uint64_t words[2];
+  bool operator==(const NameKey &o) const {
+    return words[0] == o.words[0] && words[1] == o.words[1];
+  }
+};
+
+struct NameEntry {
+  NameKey key;
+  const PluralRuleSet *rules;
+};
+
+std::atomic<const NameEntry *> nameSlots[kNameSlots];
+// The rest under pluralLock, and freed without it by pluralCacheClear.
+ZED_SpinLock pluralLock = 0;
+size_t nameCount = 0;
+size_t ruleSetCount = 0;
+PluralRuleSet *ruleSets = nullptr;
+
+// Keys are of two kinds, told apart by the last byte: a name of up to
+// kMaxRawName bytes is its own key, so a known name is found without being
+// read again; a longer one ("de_AT.UTF-8@euro") is keyed by its locale ID.
+constexpr size_t kMaxRawName = sizeof(NameKey) - 2;
+constexpr char kRawKey = 0x10;
+
+// The key of a text of at most 15 bytes and a type of the given kind; the
+// text's bytes are the key's, little-endian, the last byte the kind.
+NameKey keyOf(const char *text, size_t length, int32_t type, char kind) {
+  NameKey key = {{0, static_cast<uint64_t>(kind | (type + 1)) << 56}};
+  for (size_t n = 0; n < length; ++n)
+    key.words[n / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(text[n])) << (8 * (n % 8));
+  return key;
+}
+
+// The raw key of a name of up to kMaxRawName bytes; false for a longer one.
+bool rawKeyOf(const char *name, int32_t type, NameKey *key) {
+  size_t n = 0;
+  while (name[n] != 0)
+    if (++n > kMaxRawName) return false;
+  *key = keyOf(name, n, type, kRawKey);
+  return true;
+}
+
+NameKey idKeyOf(const char id[kLocaleIdSize], int32_t type) {
+  return keyOf(id, strnlen(id, kLocaleIdSize), type, 0);
+}
+
+size_t slotOf(NameKey key) {
+  uint64_t h = key.words[0] * 0x9E3779B97F4A7C15ull ^ key.words[1] * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 31;
+  return static_cast<size_t>(h) & (kNameSlots - 1);
+}
+
+// The entry of a key, or the empty slot where it would go.
+const NameEntry *probe(NameKey key, size_t *slot) {
+  for (size_t i = slotOf(key);; i = (i + 1) & (kNameSlots - 1)) {
+    const NameEntry *e = nameSlots[i].load(std::memory_order_acquire);
+    if (e == nullptr || e->key == key) {
+      *slot = i;
+      return e;
+    }
+  }
+}
+
+// A complete rule set on the stack: the program, its categories and the
+// table of small integers.
+void fillRuleSet(PluralRuleSet *set, const PluralProgram &program, int32_t type) {
+  memcpy(&set->program, &program, sizeof program);  // padding too, for findEqual
+  set->type = type;
+  set->categories = pluralCategoriesOf(program);
+  uint64_t period, threshold;
+  integerPeriod(program, &period, &threshold);
+  // The first multiple of the period from the threshold on, when a whole
+  // period from there fits the table.
+  const uint64_t base = threshold <= kSmallIntegers ? (threshold + period - 1) / period * period
+                                                    : kSmallIntegers;
+  const bool fits = period <= kSmallIntegers && base <= kSmallIntegers - period;
+  set->period = fits ? period : 0;
+  set->base = fits ? base : 0;
+  for (size_t n = 0; n < kSmallIntegers; ++n)
+    set->small[n] = static_cast<uint8_t>(evaluatePlural(program, integerOperands(n)));
+  set->samples.store(nullptr, std::memory_order_relaxed);
+  set->next = nullptr;
+}
+
+// Under pluralLock: the listed rule set equal to set, if any.
+PluralRuleSet *findEqual(const PluralRuleSet &set) {
+  for (PluralRuleSet *r = ruleSets; r != nullptr; r = r->next)
+    if (r->type == set.type && memcmp(&r->program, &set.program, sizeof set.program) == 0)
+      return r;
+  return nullptr;
+}
+
+PluralRuleSet *copyOf(const PluralRuleSet &set) {
+  void *block = ZED_malloc(glbResHandle, sizeof(PluralRuleSet));
+  if (block == nullptr) return nullptr;
+  PluralRuleSet *copy = new (block) PluralRuleSet;
+  memcpy(&copy->program, &set.program, sizeof set.program);  // padding too, for findEqual
+  copy->type = set.type;
+  copy->categories = set.categories;
+  copy->period = set.period;
+  copy->base = set.base;
+  memcpy(copy->small, set.small, sizeof set.small);
+  copy->samples.store(nullptr, std::memory_order_relaxed);
+  copy->next = nullptr;
+  return copy;
+}
+
+// Under pluralLock: lists the rule set (or finds its equal) and, while
+// there is room, stores the name's entry in its slot. Nothing is kept
+// when an allocation fails.
+int32_t keep(const NameKey &key, size_t slot, const PluralRuleSet &set,
+             const PluralRuleSet **out) {
+  PluralRuleSet *listed = findEqual(set);
+  ZedBlock<PluralRuleSet> made(listed == nullptr ? copyOf(set) : nullptr);
+  if (listed == nullptr && made.get() == nullptr) return GT_ERR_NO_MEMORY;
+  const PluralRuleSet *rules = listed != nullptr ? listed : made.get();
+  if (nameCount < kMaxPluralNames) {
+    NameEntry *entry = static_cast<NameEntry *>(ZED_malloc(glbResHandle, sizeof(NameEntry)));
+    if (entry == nullptr) return GT_ERR_NO_MEMORY;
+    entry->key = key;
+    entry->rules = rules;
+    nameSlots[slot].store(entry, std::memory_order_release);
+    ++nameCount;
+  }
+  if (listed == nullptr) {
+    PluralRuleSet *set = made.release();
+    set->next = ruleSets;
+    ruleSets = set;
+    ++ruleSetCount;
+  }
+  *out = rules;
+  return GT_SUCCESS;
+}
+
+// The first use of a name: the rules from ICU, then kept.
+int32_t firstUse(const char *id, int32_t type, const NameKey &key, const PluralRuleSet **out) {
+  PluralRuleSet set;
+  PluralProgram program;
+  if (int32_t rc = readPluralRules(id, type, &program)) return rc;
+  fillRuleSet(&set, program, type);
+  SpinGuard lock(&pluralLock);
+  size_t slot;
+  if (const NameEntry *e = probe(key, &slot)) {  // another thread was first
+    *out = e->rules;
+    return GT_SUCCESS;
+  }
+  return keep(key, slot, set, out);
+}
+
+}  // namespace
+
+int32_t pluralRulesOf(const char *language, int32_t type, const PluralRuleSet **out) {
+  NameKey key;
+  char id[kLocaleIdSize];
+  const bool raw = rawKeyOf(language, type, &key);
+  if (!raw) {
+    if (!localeIdOf(language, id)) return GT_ERR_BAD_ARGUMENT;
+    key = idKeyOf(id, type);
+  }
+  size_t slot;
+  if (const NameEntry *e = probe(key, &slot)) {
+    *out = e->rules;
+    return GT_SUCCESS;
+  }
+  if (raw && !localeIdOf(language, id)) return GT_ERR_BAD_ARGUMENT;  // never kept
+  return firstUse(id, type, key, out);
+}
+
+int32_t pluralSamplesOf(const PluralRuleSet &set, const PluralSamples **out) {
+  const PluralSamples *kept = set.samples.load(std::memory_order_acquire);
+  if (kept == nullptr) {
+    PluralSamples *made = nullptr;
+    if (int32_t rc = loadPluralSamples(set.program, set.type, &made)) return rc;
+    if (set.samples.compare_exchange_strong(kept, made, std::memory_order_acq_rel))
+      kept = made;
+    else
+      ZED_free(made);  // another thread was first; kept is its block
+  }
+  *out = kept;
+  return GT_SUCCESS;
+}
+
+void pluralCacheClear() {
+  for (std::atomic<const NameEntry *> &slot : nameSlots) {
+    const NameEntry *e = slot.load(std::memory_order_relaxed);
+    if (e != nullptr) ZED_free(const_cast<NameEntry *>(e));
+    slot.store(nullptr, std::memory_order_relaxed);
+  }
+  while (ruleSets != nullptr) {
+    PluralRuleSet *set = ruleSets;
+    ruleSets = set->next;
+    const PluralSamples *samples = set->samples.load(std::memory_order_relaxed);
+    if (samples != nullptr) ZED_free(const_cast<PluralSamples *>(samples));
+    set->~PluralRuleSet();
+    ZED_free(set);
+  }
+  nameCount = 0;
+  ruleSetCount = 0;
+}
+
+size_t pluralNameCount() {
+  SpinGuard lock(&pluralLock);
+  return nameCount;
+}
+
+size_t pluralRuleSetCount() {
+  SpinGuard lock(&pluralLock);
+  return ruleSetCount;
+}
