@@ -1,11 +1,13 @@
 // The full comparison of the plural selection with ICU's own, too long for
-// every test run (about a minute on 8 threads): in every locale ICU has
+// every test run (two minutes): in every locale ICU has
 // rules for, cardinal and ordinal, every integer from 0 to 1,000,000
 // through GTPluralSelect and through GTPluralSelectDecimal against
 // uplrules_select, and 0.0 to 100.0 in steps of 0.1 and of 0.01 (one and
 // two visible fraction digits) through GTPluralSelectDecimal against
 // uplrules_selectFormatted. Prints one line per type and exits 1 on any
-// difference. Run: make plural-sweep (or build/tests/plural_sweep [THREADS]).
+// difference. Run: make plural-sweep (or build/tests/plural_sweep
+// [THREADS]). One thread is the fastest: ICU's selection takes a
+// process-wide lock, and eight threads took two and a half times as long.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -71,7 +73,7 @@ void sweepLocale(const std::string &id, int32_t type, Tally &tally) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  const unsigned threads = argc > 1 ? static_cast<unsigned>(atoi(argv[1])) : 8;
+  const unsigned threads = argc > 1 ? static_cast<unsigned>(atoi(argv[1])) : 1;
   if (GTInit() != GT_SUCCESS) {
     fprintf(stderr, "plural_sweep: GTInit failed\n");
     return 1;

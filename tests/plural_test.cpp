@@ -222,6 +222,29 @@ TEST_F(Plural, NamesSelectAsTheirLanguage) {
   }
 }
 
+// Names ICU has no entry for select by the entry ICU falls back to: a
+// language with a region or script it does not list, an unknown language.
+TEST_F(Plural, FallBackAsIcuDoes) {
+  Formatter formatter;
+  const char *numbers[] = {"0", "1", "2", "3", "5", "11", "21", "101", "1.5", "0.1", "2.00"};
+  for (int32_t type : {kCardinal, kOrdinal}) {
+    std::vector<std::string> names = {"xx", "qq-ZZ", "und", "zz_Latn_419", "en-ZZ-1996"};
+    for (const std::string &id : icuLocales(type)) {
+      if (id.find('_') != std::string::npos || id == "root") continue;
+      for (const char *suffix : {"-ZZ", "_Cyrl", "-latn-BR", "-419"}) names.push_back(id + suffix);
+    }
+    for (const std::string &name : names) {
+      SCOPED_TRACE(name + (type == kOrdinal ? " ordinal" : " cardinal"));
+      char id[kLocaleIdSize];
+      ASSERT_TRUE(localeIdOf(name.c_str(), id));
+      Rules icu(id, type);
+      for (const char *n : numbers)
+        ASSERT_EQ(nameOf(selectText(icu, formatter, n)), nameOf(categoryOf(name.c_str(), type, n)))
+            << n;
+    }
+  }
+}
+
 // ------------------------------------------------------------ decimal texts
 
 TEST(PluralOperands, DecimalTexts) {
@@ -258,12 +281,12 @@ TEST(PluralOperands, DecimalTexts) {
     PluralOperands o;
     ASSERT_EQ(r.ok, decimalOperands(r.text, &o)) << "\"" << r.text << "\"";
     if (!r.ok) continue;
-    EXPECT_FALSE(o.i.big);
-    EXPECT_EQ(r.i, o.i.digits);
-    EXPECT_EQ(r.f, o.f.digits);
-    EXPECT_EQ(r.t, o.t.digits);
-    EXPECT_EQ(r.v, o.v);
-    EXPECT_EQ(r.w, o.w);
+    EXPECT_FALSE(o.values[opI].big);
+    EXPECT_EQ(r.i, o.values[opI].digits);
+    EXPECT_EQ(r.f, o.values[opF].digits);
+    EXPECT_EQ(r.t, o.values[opT].digits);
+    EXPECT_EQ(r.v, o.values[opV].digits);
+    EXPECT_EQ(r.w, o.values[opW].digits);
     EXPECT_EQ(r.t != 0, o.fractional);
   }
 }
@@ -274,24 +297,24 @@ TEST(PluralOperands, LongDigitRuns) {
   PluralOperands o;
   const std::string big = "1" + std::string(30, '0') + "123";
   ASSERT_TRUE(decimalOperands((big + "." + big + "7000").c_str(), &o));
-  EXPECT_TRUE(o.i.big);
-  EXPECT_EQ(123u, o.i.digits);
-  EXPECT_TRUE(o.f.big);
-  EXPECT_EQ(1237000u, o.f.digits);
-  EXPECT_TRUE(o.t.big);
-  EXPECT_EQ(1237u, o.t.digits);
-  EXPECT_EQ(38u, o.v);
-  EXPECT_EQ(35u, o.w);
+  EXPECT_TRUE(o.values[opI].big);
+  EXPECT_EQ(123u, o.values[opI].digits);
+  EXPECT_TRUE(o.values[opF].big);
+  EXPECT_EQ(1237000u, o.values[opF].digits);
+  EXPECT_TRUE(o.values[opT].big);
+  EXPECT_EQ(1237u, o.values[opT].digits);
+  EXPECT_EQ(38u, o.values[opV].digits);
+  EXPECT_EQ(35u, o.values[opW].digits);
   ASSERT_TRUE(decimalOperands(("0." + std::string(40, '0') + "7000").c_str(), &o));
-  EXPECT_FALSE(o.f.big);
-  EXPECT_EQ(7000u, o.f.digits);
-  EXPECT_EQ(44u, o.v);
+  EXPECT_FALSE(o.values[opF].big);
+  EXPECT_EQ(7000u, o.values[opF].digits);
+  EXPECT_EQ(44u, o.values[opV].digits);
   ASSERT_TRUE(decimalOperands("18446744073709551615", &o));  // 20 digits
-  EXPECT_TRUE(o.i.big);
-  EXPECT_EQ(446744073709551615u, o.i.digits);
+  EXPECT_TRUE(o.values[opI].big);
+  EXPECT_EQ(446744073709551615u, o.values[opI].digits);
   ASSERT_TRUE(decimalOperands(("0000000000000000000000" + std::string("42")).c_str(), &o));
-  EXPECT_FALSE(o.i.big);
-  EXPECT_EQ(42u, o.i.digits);
+  EXPECT_FALSE(o.values[opI].big);
+  EXPECT_EQ(42u, o.values[opI].digits);
 }
 
 // --------------------------------------------------------- agreement with ICU
@@ -588,7 +611,9 @@ TEST(PluralCompiler, RefusesWhatItCannotRead) {
       "one: n inside 1..1",
       "one: n in 1..1 and",
       "one n in 1..1",
-      "one: n in 1..1 @integer 1",        // samples are not in the written-out form
+      "one: n in 1..1 @integer 1",        // samples are not part of a condition
+      "one: ; other: ",                   // only "other" may hold always
+      "one: i = 1 or",
       std::string("one: ") + [] {         // more relations than a program holds
         std::string s = "n in 1..1";
         for (size_t k = 1; k <= kMaxRelations; ++k) s += " and n in 1..1";
@@ -601,6 +626,11 @@ TEST(PluralCompiler, RefusesWhatItCannotRead) {
     EXPECT_FALSE(compilePluralRules(text.data(), text.size(), &program));
   }
   PluralProgram program;
+  const std::string data = "one: i = 1 and v = 0; few: n % 100 != 12..14, 20 and n % 10 = 2..4";
+  ASSERT_TRUE(compilePluralRules(data.data(), data.size(), &program));
+  EXPECT_EQ(FEW, evaluatePlural(program, integerOperands(22)));
+  EXPECT_EQ(OTHER, evaluatePlural(program, integerOperands(12)));
+  EXPECT_EQ(OTHER, evaluatePlural(program, integerOperands(20)));
   const std::string ok = "many: n mod 1000000 in 0..0; other: ";
   ASSERT_TRUE(compilePluralRules(ok.data(), ok.size(), &program));
   EXPECT_EQ(GT_PLURAL_BIT(MANY) | GT_PLURAL_BIT(OTHER), pluralCategoriesOf(program));

@@ -6,15 +6,14 @@
 // lookup reads slots (acquire) without a lock. A first use reads and
 // compiles the rules from ICU without the lock, then under pluralLock
 // looks again, shares an equal rule set or lists a new one, and stores
-// the entry. Rule sets are shared: ICU has a few dozen distinct rule
-// texts for hundreds of languages.
+// the entry. Rule sets are shared: ICU has a few dozen sets of rules for
+// hundreds of languages.
 #include "plural/cache.h"
 
 #include <cstring>
 #include <new>
 
 #include "core/glot_internal.h"
-#include "plural/icu_rules.h"
 #include "plural/language.h"
 
 namespace {
@@ -88,8 +87,10 @@ const NameEntry *probe(NameKey key, size_t *slot) {
 
 // A complete rule set on the stack: the program, its categories and the
 // table of small integers.
-void fillRuleSet(PluralRuleSet *set, const PluralProgram &program, int32_t type) {
-  memcpy(&set->program, &program, sizeof program);  // padding too, for findEqual
+void fillRuleSet(PluralRuleSet *set, const PluralProgram &program, const char *setName,
+                 int32_t type) {
+  memcpy(&set->program, &program, sizeof program);
+  memcpy(set->setName, setName, kMaxSetName);
   set->type = type;
   set->categories = pluralCategoriesOf(program);
   uint64_t period, threshold;
@@ -101,17 +102,20 @@ void fillRuleSet(PluralRuleSet *set, const PluralProgram &program, int32_t type)
   const bool fits = period <= kSmallIntegers && base <= kSmallIntegers - period;
   set->period = fits ? period : 0;
   set->base = fits ? base : 0;
+  // Evaluated up to the end of the first whole period from the base, the
+  // rest repeats it.
+  const size_t evaluated = fits ? base + period : kSmallIntegers;
   for (size_t n = 0; n < kSmallIntegers; ++n)
-    set->small[n] = static_cast<uint8_t>(evaluatePlural(program, integerOperands(n)));
+    set->small[n] = n < evaluated ? static_cast<uint8_t>(evaluatePlural(program, integerOperands(n)))
+                                  : set->small[base + n % period];
   set->samples.store(nullptr, std::memory_order_relaxed);
   set->next = nullptr;
 }
 
-// Under pluralLock: the listed rule set equal to set, if any.
+// Under pluralLock: the listed rule set of the same set of ICU's data.
 PluralRuleSet *findEqual(const PluralRuleSet &set) {
   for (PluralRuleSet *r = ruleSets; r != nullptr; r = r->next)
-    if (r->type == set.type && memcmp(&r->program, &set.program, sizeof set.program) == 0)
-      return r;
+    if (r->type == set.type && strcmp(r->setName, set.setName) == 0) return r;
   return nullptr;
 }
 
@@ -119,7 +123,8 @@ PluralRuleSet *copyOf(const PluralRuleSet &set) {
   void *block = ZED_malloc(glbResHandle, sizeof(PluralRuleSet));
   if (block == nullptr) return nullptr;
   PluralRuleSet *copy = new (block) PluralRuleSet;
-  memcpy(&copy->program, &set.program, sizeof set.program);  // padding too, for findEqual
+  memcpy(&copy->program, &set.program, sizeof set.program);
+  memcpy(copy->setName, set.setName, kMaxSetName);
   copy->type = set.type;
   copy->categories = set.categories;
   copy->period = set.period;
@@ -161,8 +166,9 @@ int32_t keep(const NameKey &key, size_t slot, const PluralRuleSet &set,
 int32_t firstUse(const char *id, int32_t type, const NameKey &key, const PluralRuleSet **out) {
   PluralRuleSet set;
   PluralProgram program;
-  if (int32_t rc = readPluralRules(id, type, &program)) return rc;
-  fillRuleSet(&set, program, type);
+  char setName[kMaxSetName] = {};
+  if (int32_t rc = readPluralRules(id, type, &program, setName)) return rc;
+  fillRuleSet(&set, program, setName, type);
   SpinGuard lock(&pluralLock);
   size_t slot;
   if (const NameEntry *e = probe(key, &slot)) {  // another thread was first
@@ -195,7 +201,7 @@ int32_t pluralSamplesOf(const PluralRuleSet &set, const PluralSamples **out) {
   const PluralSamples *kept = set.samples.load(std::memory_order_acquire);
   if (kept == nullptr) {
     PluralSamples *made = nullptr;
-    if (int32_t rc = loadPluralSamples(set.program, set.type, &made)) return rc;
+    if (int32_t rc = loadPluralSamples(set.setName, &made)) return rc;
     if (set.samples.compare_exchange_strong(kept, made, std::memory_order_acq_rel))
       kept = made;
     else

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "plural/icu_data.h"
 #include "plural/rules.h"
 
 // Categories of the integers below this are kept in a table.
@@ -18,11 +19,12 @@ constexpr size_t kMaxPluralNames = 1024;
 
 struct PluralSamples;
 
-// The compiled rules of one type, shared by every language name whose
-// rules ICU gives as the same text. Immutable once listed, but for
-// samples, set once.
+// The compiled rules of one set of ICU's data, shared by every language
+// name that selects by it. Immutable once listed, but for samples, set
+// once.
 struct PluralRuleSet {
   PluralProgram program;
+  char setName[kMaxSetName];
   int32_t type;         // GT_PLURAL_CARDINAL or GT_PLURAL_ORDINAL
   uint32_t categories;  // GT_PLURAL_BIT set
   // An integer m from kSmallIntegers on has the category of small[base +
@@ -55,9 +57,9 @@ inline int32_t selectInteger(const PluralRuleSet &set, uint64_t magnitude) {
 // The samples of a rule set, read from ICU's data at the first request.
 int32_t pluralSamplesOf(const PluralRuleSet &set, const PluralSamples **out);
 
-// Builds the samples of a program (defined in samples.cpp): one block
-// from ZED_malloc under glbResHandle.
-int32_t loadPluralSamples(const PluralProgram &program, int32_t type, PluralSamples **out);
+// Builds the samples of a set of ICU's data (defined in samples.cpp): one
+// block from ZED_malloc under glbResHandle.
+int32_t loadPluralSamples(const char *setName, PluralSamples **out);
 
 // Frees every rule set and name; the final GTClean calls it, and tests to
 // start from an empty cache. No other call may run at the same time.

@@ -38,13 +38,16 @@ bool decimalOperands(const char *text, PluralOperands *out) {
 
   size_t significant = fractionCount;  // fraction digits without trailing zeros
   while (significant > 0 && fraction[significant - 1] == '0') --significant;
-  PluralOperands o{};
-  o.i = valueOf(integer, integerCount);
-  o.f = valueOf(fraction, fractionCount);
-  o.t = valueOf(fraction, significant);
-  o.v = fractionCount;
-  o.w = significant;
-  o.fractional = significant > 0;
-  *out = o;
+  // Field by field: a whole struct built on the stack and copied stalls
+  // on store forwarding.
+  PluralValue *v = out->values;
+  v[opI] = valueOf(integer, integerCount);
+  v[opN] = v[opI];
+  v[opF] = valueOf(fraction, fractionCount);
+  v[opT] = valueOf(fraction, significant);
+  v[opV] = {fractionCount, false};
+  v[opW] = {significant, false};
+  v[opE] = v[opC] = {0, false};
+  out->fractional = significant > 0;
   return true;
 }

@@ -20,13 +20,15 @@ struct PluralValue {
   bool big;
 };
 
-// CLDR's operands of a number: i the integer digits, f the visible
-// fraction digits as an integer (t without trailing zeros), v and w their
-// counts, n the absolute value. e and c (compact exponents) are always 0:
-// no number here has an exponent.
+enum PluralOperand : uint8_t { opN, opI, opF, opT, opV, opW, opE, opC, kOperandCount };
+
+// CLDR's operands of a number, by PluralOperand: n the absolute value
+// (its integer part here), i the integer digits, f the visible fraction
+// digits as an integer (t without trailing zeros), v and w their counts.
+// e and c (compact exponents) are always 0: no number here has an
+// exponent.
 struct PluralOperands {
-  PluralValue i, f, t;
-  uint64_t v, w;
+  PluralValue values[kOperandCount];
   bool fractional;  // f is not 0: n is not an integer
 };
 
@@ -34,7 +36,8 @@ struct PluralOperands {
 // count).
 inline PluralOperands integerOperands(uint64_t magnitude) {
   PluralOperands o{};
-  o.i.digits = magnitude;
+  o.values[opN].digits = magnitude;
+  o.values[opI].digits = magnitude;
   return o;
 }
 
@@ -46,8 +49,8 @@ inline uint64_t magnitudeOf(int64_t n) {
 // The operands of a decimal text as a conversion prints it: optional
 // spaces, an optional sign, one or more digits, optionally "." and any
 // number of digits, optional spaces. False for any other text (exponents,
-// grouping, "inf", "nan" included); digits beyond any count are read
-// exactly.
+// grouping, "inf", "nan" included), and then *out may be partly written;
+// digits beyond any count are read exactly.
 bool decimalOperands(const char *text, PluralOperands *out);
 
 // ------------------------------------------------------------ categories
@@ -64,8 +67,6 @@ int32_t pluralCategoryOf(const char *name, size_t length);
 // Every modulus of a rule divides this, so the last 18 digits of a big
 // operand give its remainder (CLDR's moduli are powers of ten).
 constexpr uint64_t kModulusBase = 1000000000000000000ull;
-
-enum PluralOperand : uint8_t { opN, opI, opF, opT, opV, opW, opE, opC };
 
 enum PluralRelationKind : uint8_t {
   relIn,      // integer in one of the ranges ("in", "=")
@@ -117,26 +118,30 @@ struct PluralProgram {
   uint8_t ruleCount, conjunctionCount, relationCount, rangeCount;
 };
 
-// Compiles rules in the syntax ICU writes them out ("one: i in 1..1 and v
-// in 0..0; other: ") into *out, which it zero-fills first. False for any
-// other text: an unknown category or word, a category given twice, a
-// modulus that does not divide kModulusBase, a number beyond 32 bits, or
-// more than the program holds.
+// Compiles rules in the syntax of ICU's data ("one: i = 1 and v = 0") or
+// of what ICU writes out ("one: i in 1..1 and v in 0..0; other: ") into
+// *out, which it zero-fills first. False for any other text: an unknown
+// category or word, a category given twice, an empty condition but of
+// "other", a modulus that does not divide kModulusBase, a number beyond
+// 32 bits, or more than the program holds.
 bool compilePluralRules(const char *text, size_t length, PluralProgram *out);
+
+// Appends the rule of one category with its condition ("i = 1 and v = 0",
+// empty for "other"), by the same rules; a program starts zero-filled.
+bool addPluralRule(PluralProgram *program, int32_t category, const char *condition,
+                   size_t length);
 
 // The category of a number by a program (GT_PLURAL_*).
 int32_t evaluatePlural(const PluralProgram &program, const PluralOperands &o);
 
-// n % m, by a multiplication for CLDR's moduli (powers of ten).
+// n % m, by a multiplication for CLDR's moduli (powers of ten); tests
+// in turn rather than a jump table, which predicts worse.
 inline uint64_t remainderOf(uint64_t n, uint64_t m) {
-  switch (m) {
-    case 10: return n % 10;
-    case 100: return n % 100;
-    case 1000: return n % 1000;
-    case 100000: return n % 100000;
-    case 1000000: return n % 1000000;
-    default: return n % m;
-  }
+  if (m == 10) return n % 10;
+  if (m == 100) return n % 100;
+  if (m == 1000) return n % 1000;
+  if (m == 1000000) return n % 1000000;
+  return n % m;
 }
 
 // The periodic structure of a program over the integers: every integer

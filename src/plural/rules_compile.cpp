@@ -1,10 +1,14 @@
-// Compiles plural rules from the text ICU writes them out in:
+// Compiles plural rules in the syntax of ICU's data and of what ICU
+// writes out, as ICU's parser reads them:
 //   rules       = rule (";" rule)*
-//   rule        = category ":" [conjunction ("or" conjunction)*]
+//   rule        = category ":" condition
+//   condition   = [conjunction ("or" conjunction)*]
 //   conjunction = relation ("and" relation)*
-//   relation    = operand ["mod" number]
-//                 ("is" ["not"] number | ["not"] ("in" | "within") ranges)
+//   relation    = operand [("mod" | "%") number]
+//                 ( "is" ["not"] number | ["not"] ("in" | "within") ranges
+//                 | "=" ranges | "!=" ranges )
 //   ranges      = number [".." number] ("," number [".." number])*
+// "=" is "in" and "!=" is "not in": both hold for integers only.
 #include <cstring>
 
 #include "plural/rules.h"
@@ -75,7 +79,7 @@ bool categoryOf(Tokens &t, uint8_t *category) {
 
 bool operandOf(Tokens &t, PluralOperand *operand) {
   static const char *const letters[] = {"n", "i", "f", "t", "v", "w", "e", "c"};
-  for (uint8_t k = 0; k < 8; ++k)
+  for (uint8_t k = 0; k < kOperandCount; ++k)
     if (t.word(letters[k])) {
       *operand = static_cast<PluralOperand>(k);
       return true;
@@ -103,7 +107,7 @@ bool relationOf(Tokens &t, PluralProgram *p) {
   if (p->relationCount == kMaxRelations) return false;
   PluralRelation &r = p->relations[p->relationCount];
   if (!operandOf(t, &r.operand)) return false;
-  if (t.word("mod")) {
+  if (t.word("mod") || t.punct("%")) {
     if (!t.number(&r.modulus) || r.modulus == 0 || kModulusBase % r.modulus != 0) return false;
   }
   if (t.word("is")) {
@@ -111,13 +115,15 @@ bool relationOf(Tokens &t, PluralProgram *p) {
     r.negated = t.word("not");
     if (!t.number(&r.value)) return false;
   } else {
-    r.negated = t.word("not");
-    if (t.word("in"))
-      r.kind = relIn;
-    else if (t.word("within"))
-      r.kind = relWithin;
-    else
-      return false;
+    if (t.punct("!=")) {
+      r.negated = true;
+    } else if (!t.punct("=")) {
+      r.negated = t.word("not");
+      if (t.word("within"))
+        r.kind = relWithin;
+      else if (!t.word("in"))
+        return false;
+    }
     if (!rangesOf(t, p, &r)) return false;
   }
   ++p->relationCount;
@@ -136,12 +142,14 @@ bool conjunctionOf(Tokens &t, PluralProgram *p) {
   return true;
 }
 
-bool ruleOf(Tokens &t, PluralProgram *p, uint32_t *seen) {
-  if (p->ruleCount == kMaxPluralRules) return false;
+// Appends a rule of the category with the condition at t, which ends at
+// the end of the text or at a ";" (consumed).
+bool ruleOf(Tokens &t, PluralProgram *p, int32_t category) {
+  if (p->ruleCount == kMaxPluralRules || category < 0) return false;
+  for (uint8_t k = 0; k < p->ruleCount; ++k)
+    if (p->rules[k].category == category) return false;
   PluralRule &rule = p->rules[p->ruleCount];
-  if (!categoryOf(t, &rule.category) || (*seen & GT_PLURAL_BIT(rule.category)) != 0) return false;
-  *seen |= GT_PLURAL_BIT(rule.category);
-  if (!t.punct(":")) return false;
+  rule.category = static_cast<uint8_t>(category);
   rule.firstConjunction = p->conjunctionCount;
   if (!t.atEnd() && !t.punct(";")) {
     do {
@@ -150,6 +158,9 @@ bool ruleOf(Tokens &t, PluralProgram *p, uint32_t *seen) {
     if (!t.atEnd() && !t.punct(";")) return false;
   }
   rule.conjunctionCount = static_cast<uint8_t>(p->conjunctionCount - rule.firstConjunction);
+  // Only "other" may hold always: an empty condition of another category
+  // is what a failed copy inside ICU writes out.
+  if (rule.conjunctionCount == 0 && category != GT_PLURAL_OTHER) return false;
   ++p->ruleCount;
   return true;
 }
@@ -159,10 +170,17 @@ bool ruleOf(Tokens &t, PluralProgram *p, uint32_t *seen) {
 bool compilePluralRules(const char *text, size_t length, PluralProgram *out) {
   memset(out, 0, sizeof *out);
   Tokens t(text, length);
-  uint32_t seen = 0;
-  while (!t.atEnd())
-    if (!ruleOf(t, out, &seen)) return false;
+  while (!t.atEnd()) {
+    uint8_t category;
+    if (!categoryOf(t, &category) || !t.punct(":") || !ruleOf(t, out, category)) return false;
+  }
   return true;
+}
+
+bool addPluralRule(PluralProgram *program, int32_t category, const char *condition,
+                   size_t length) {
+  Tokens t(condition, length);
+  return ruleOf(t, program, category) && t.atEnd();
 }
 
 uint32_t pluralCategoriesOf(const PluralProgram &program) {

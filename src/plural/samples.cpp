@@ -1,23 +1,17 @@
-// ICU's sample numbers of a rule set. ICU keeps them beside each rule in
-// its plural data ("v = 0 and i % 10 = 1 @integer 1, 21, 31, … @decimal
-// ..."), in sets that its locale tables name. The set of a program is the
-// one of its type whose rules compile to the same program, so no rule of
-// ICU's locale fallback is restated here.
-#include <unicode/ures.h>
-
+// ICU's sample numbers of a rule set, which its plural data keeps after
+// each condition ("v = 0 and i % 10 = 1 @integer 1, 21, 31, … @decimal
+// ...").
+#include <cstddef>
 #include <cstring>
-#include <memory>
 
 #include "core/glot_internal.h"
 #include "plural/cache.h"
-#include "plural/icu_rules.h"
+#include "plural/icu_data.h"
 
 namespace {
 
 constexpr size_t kMaxRangeSamples = 1000;
 constexpr size_t kMaxSampleChars = 40;  // longer items are not numbers we take
-constexpr size_t kMaxSetNames = 512;
-constexpr size_t kMaxSetName = 32;
 
 // Writes while it fits and counts past the end (measuring with no room).
 class Sink {
@@ -163,89 +157,19 @@ void putSet(Sink &sink, UResourceBundle *set, PluralSamples *where) {
   }
 }
 
-// The rules of a set as ICU builds them ("one:RULE;other:RULE;"), compiled.
-int32_t compileSet(UResourceBundle *set, PluralProgram *out) {
-  icu::UnicodeString description;
-  ures_resetIterator(set);
-  UErrorCode status = U_ZERO_ERROR;
-  while (ures_hasNext(set) && U_SUCCESS(status)) {
-    const char *key = nullptr;
-    int32_t length = 0;
-    const char16_t *rule = ures_getNextString(set, &length, &key, &status);
-    if (U_FAILURE(status)) break;
-    description.append(icu::UnicodeString(key, -1, US_INV));
-    description.append(u':');
-    description.append(rule, length);
-    description.append(u';');
-  }
-  if (int32_t rc = resultOfIcu(status)) return rc;
-  if (description.isBogus()) return GT_ERR_NO_MEMORY;
-  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::createRules(description, status));
-  if (int32_t rc = resultOfIcu(status)) return rc;
-  if (rules == nullptr) return GT_ERR_NO_MEMORY;
-  return compileIcuRules(*rules, out);
-}
-
-// The set names of a locale table, each once.
-struct SetNames {
-  char names[kMaxSetNames][kMaxSetName];
-  size_t count = 0;
-  bool add(const char16_t *name, int32_t length) {
-    if (length <= 0 || static_cast<size_t>(length) >= kMaxSetName) return false;
-    char ascii[kMaxSetName] = {};
-    for (int32_t k = 0; k < length; ++k) {
-      if (name[k] > 0x7E) return false;
-      ascii[k] = static_cast<char>(name[k]);
-    }
-    for (size_t k = 0; k < count; ++k)
-      if (strcmp(names[k], ascii) == 0) return false;
-    if (count == kMaxSetNames) return false;
-    memcpy(names[count++], ascii, kMaxSetName);
-    return true;
-  }
-};
-
-// Finds the set whose rules compile to program and makes its block.
-int32_t samplesOfMatch(UResourceBundle *rules, const SetNames &names,
-                       const PluralProgram &program, PluralSamples **out) {
-  for (size_t k = 0; k < names.count; ++k) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::LocalUResourceBundlePointer set(ures_getByKey(rules, names.names[k], nullptr, &status));
-    if (int32_t rc = resultOfIcu(status)) return rc;
-    PluralProgram candidate;
-    if (int32_t rc = compileSet(set.getAlias(), &candidate)) return rc;
-    if (memcmp(&candidate, &program, sizeof program) != 0) continue;
-    Sink measure(nullptr, 0);
-    putSet(measure, set.getAlias(), nullptr);
-    const size_t size = offsetof(PluralSamples, text) + measure.used() + 1;
-    PluralSamples *block = static_cast<PluralSamples *>(ZED_malloc(glbResHandle, size));
-    if (block == nullptr) return GT_ERR_NO_MEMORY;
-    memset(block, 0, size);
-    Sink fill(block->text, measure.used());
-    putSet(fill, set.getAlias(), block);
-    *out = block;
-    return GT_SUCCESS;
-  }
-  return GT_ERR_UNICODE_FAILURE;  // ICU's data has no such set
-}
-
 }  // namespace
 
-int32_t loadPluralSamples(const PluralProgram &program, int32_t type, PluralSamples **out) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::LocalUResourceBundlePointer bundle(ures_openDirect(nullptr, "plurals", &status));
-  icu::LocalUResourceBundlePointer locales(ures_getByKey(
-      bundle.getAlias(), type == GT_PLURAL_ORDINAL ? "locales_ordinals" : "locales", nullptr,
-      &status));
-  icu::LocalUResourceBundlePointer rules(ures_getByKey(bundle.getAlias(), "rules", nullptr, &status));
-  if (int32_t rc = resultOfIcu(status)) return rc;
-  SetNames names;
-  const int32_t count = ures_getSize(locales.getAlias());
-  for (int32_t k = 0; k < count; ++k) {
-    int32_t length = 0;
-    const char16_t *name = ures_getStringByIndex(locales.getAlias(), k, &length, &status);
-    if (int32_t rc = resultOfIcu(status)) return rc;
-    names.add(name, length);
-  }
-  return samplesOfMatch(rules.getAlias(), names, program, out);
+int32_t loadPluralSamples(const char *setName, PluralSamples **out) {
+  icu::LocalUResourceBundlePointer set;
+  if (int32_t rc = openPluralSet(setName, &set)) return rc;
+  Sink measure(nullptr, 0);
+  putSet(measure, set.getAlias(), nullptr);
+  const size_t size = offsetof(PluralSamples, text) + measure.used() + 1;
+  PluralSamples *block = static_cast<PluralSamples *>(ZED_malloc(glbResHandle, size));
+  if (block == nullptr) return GT_ERR_NO_MEMORY;
+  memset(block, 0, size);
+  Sink fill(block->text, measure.used());
+  putSet(fill, set.getAlias(), block);
+  *out = block;
+  return GT_SUCCESS;
 }

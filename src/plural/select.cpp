@@ -6,18 +6,6 @@
 
 namespace {
 
-PluralValue valueOf(const PluralOperands &o, PluralOperand operand) {
-  switch (operand) {
-    case opN:
-    case opI: return o.i;
-    case opF: return o.f;
-    case opT: return o.t;
-    case opV: return {o.v, false};
-    case opW: return {o.w, false};
-    default: return {0, false};  // e and c: no exponent
-  }
-}
-
 // Whether x, or x plus a fraction between 0 and 1 when fractional, lies in
 // one of the ranges.
 bool inRanges(const PluralProgram &p, const PluralRelation &r, PluralValue x, bool fractional) {
@@ -36,7 +24,7 @@ bool holds(const PluralProgram &p, const PluralRelation &r, const PluralOperands
   if (fractional && r.kind != relWithin) {
     result = false;
   } else {
-    PluralValue x = valueOf(o, r.operand);
+    PluralValue x = o.values[r.operand];
     if (r.modulus != 0) x = {remainderOf(x.digits, r.modulus), false};  // it divides 10^18
     if (r.kind == relIs)
       result = !x.big && x.digits == r.value;
