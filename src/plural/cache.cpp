@@ -5,9 +5,9 @@
 // before its slot is stored (release) and never changes after, so a
 // lookup reads slots (acquire) without a lock. A first use reads and
 // compiles the rules from ICU without the lock, then under pluralLock
-// looks again, shares an equal rule set or lists a new one, and stores
-// the entry. Rule sets are shared: ICU has a few dozen sets of rules for
-// hundreds of languages.
+// looks again and shares the rule set of the same set of ICU's data, or
+// lists a new one, and stores the entry. ICU has a few dozen sets of rules
+// for hundreds of languages.
 #include "plural/cache.h"
 
 #include <cstring>
@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kNameSlots = 2 * kMaxPluralNames;  // at most half full
 
-// A locale ID and type in two words, compared at once.
+// A name's key (see keyOf) in two words, compared at once.
 struct NameKey {
   uint64_t words[2];
   bool operator==(const NameKey &o) const {
@@ -46,8 +46,8 @@ PluralRuleSet *ruleSets = nullptr;
 constexpr size_t kMaxRawName = sizeof(NameKey) - 2;
 constexpr char kRawKey = 0x10;
 
-// The key of a text of at most 15 bytes and a type of the given kind; the
-// text's bytes are the key's, little-endian, the last byte the kind.
+// The key of a text of at most 14 bytes and a type, of the given kind:
+// the text's bytes, little-endian, and in the last byte the kind and type.
 NameKey keyOf(const char *text, size_t length, int32_t type, char kind) {
   NameKey key = {{0, static_cast<uint64_t>(kind | (type + 1)) << 56}};
   for (size_t n = 0; n < length; ++n)
@@ -85,10 +85,12 @@ const NameEntry *probe(NameKey key, size_t *slot) {
   }
 }
 
-// A complete rule set on the stack: the program, its categories and the
-// table of small integers.
-void fillRuleSet(PluralRuleSet *set, const PluralProgram &program, const char *setName,
-                 int32_t type) {
+// A new rule set: the program, its categories and the table of small
+// integers; null when it cannot be allocated.
+PluralRuleSet *newRuleSet(const PluralProgram &program, const char *setName, int32_t type) {
+  void *block = ZED_malloc(glbResHandle, sizeof(PluralRuleSet));
+  if (block == nullptr) return nullptr;
+  PluralRuleSet *set = new (block) PluralRuleSet;
   memcpy(&set->program, &program, sizeof program);
   memcpy(set->setName, setName, kMaxSetName);
   set->type = type;
@@ -110,72 +112,65 @@ void fillRuleSet(PluralRuleSet *set, const PluralProgram &program, const char *s
                                   : set->small[base + n % period];
   set->samples.store(nullptr, std::memory_order_relaxed);
   set->next = nullptr;
+  return set;
 }
 
-// Under pluralLock: the listed rule set of the same set of ICU's data.
-PluralRuleSet *findEqual(const PluralRuleSet &set) {
-  for (PluralRuleSet *r = ruleSets; r != nullptr; r = r->next)
-    if (r->type == set.type && strcmp(r->setName, set.setName) == 0) return r;
-  return nullptr;
-}
-
-PluralRuleSet *copyOf(const PluralRuleSet &set) {
-  void *block = ZED_malloc(glbResHandle, sizeof(PluralRuleSet));
-  if (block == nullptr) return nullptr;
-  PluralRuleSet *copy = new (block) PluralRuleSet;
-  memcpy(&copy->program, &set.program, sizeof set.program);
-  memcpy(copy->setName, set.setName, kMaxSetName);
-  copy->type = set.type;
-  copy->categories = set.categories;
-  copy->period = set.period;
-  copy->base = set.base;
-  memcpy(copy->small, set.small, sizeof set.small);
-  copy->samples.store(nullptr, std::memory_order_relaxed);
-  copy->next = nullptr;
-  return copy;
-}
-
-// Under pluralLock: lists the rule set (or finds its equal) and, while
-// there is room, stores the name's entry in its slot. Nothing is kept
-// when an allocation fails.
-int32_t keep(const NameKey &key, size_t slot, const PluralRuleSet &set,
-             const PluralRuleSet **out) {
-  PluralRuleSet *listed = findEqual(set);
-  ZedBlock<PluralRuleSet> made(listed == nullptr ? copyOf(set) : nullptr);
-  if (listed == nullptr && made.get() == nullptr) return GT_ERR_NO_MEMORY;
-  const PluralRuleSet *rules = listed != nullptr ? listed : made.get();
-  if (nameCount < kMaxPluralNames) {
-    NameEntry *entry = static_cast<NameEntry *>(ZED_malloc(glbResHandle, sizeof(NameEntry)));
-    if (entry == nullptr) return GT_ERR_NO_MEMORY;
-    entry->key = key;
-    entry->rules = rules;
-    nameSlots[slot].store(entry, std::memory_order_release);
-    ++nameCount;
-  }
-  if (listed == nullptr) {
-    PluralRuleSet *set = made.release();
-    set->next = ruleSets;
-    ruleSets = set;
-    ++ruleSetCount;
-  }
-  *out = rules;
+// Under pluralLock: stores the name's entry in its slot, while there is
+// room for names.
+int32_t keepName(const NameKey &key, size_t slot, const PluralRuleSet *rules) {
+  if (nameCount == kMaxPluralNames) return GT_SUCCESS;
+  NameEntry *entry = static_cast<NameEntry *>(ZED_malloc(glbResHandle, sizeof(NameEntry)));
+  if (entry == nullptr) return GT_ERR_NO_MEMORY;
+  entry->key = key;
+  entry->rules = rules;
+  nameSlots[slot].store(entry, std::memory_order_release);
+  ++nameCount;
   return GT_SUCCESS;
 }
 
-// The first use of a name: the rules from ICU, then kept.
+// Under pluralLock: true with *out and *rc when the name is kept already
+// (another thread was first) or its set of ICU's data is listed (then the
+// name is kept for it); false with the name's empty slot otherwise.
+bool findKept(const NameKey &key, int32_t type, const char *setName, size_t *slot,
+              const PluralRuleSet **out, int32_t *rc) {
+  *rc = GT_SUCCESS;
+  if (const NameEntry *e = probe(key, slot)) {
+    *out = e->rules;
+    return true;
+  }
+  for (const PluralRuleSet *r = ruleSets; r != nullptr; r = r->next)
+    if (r->type == type && strcmp(r->setName, setName) == 0) {
+      *rc = keepName(key, *slot, r);
+      *out = r;
+      return true;
+    }
+  return false;
+}
+
+// The first use of a name: ICU's set read and compiled, then shared with
+// the names of the same set or listed. A new set is filled without the
+// lock, and nothing is kept when an allocation fails.
 int32_t firstUse(const char *id, int32_t type, const NameKey &key, const PluralRuleSet **out) {
-  PluralRuleSet set;
   PluralProgram program;
   char setName[kMaxSetName] = {};
   if (int32_t rc = readPluralRules(id, type, &program, setName)) return rc;
-  fillRuleSet(&set, program, setName, type);
-  SpinGuard lock(&pluralLock);
   size_t slot;
-  if (const NameEntry *e = probe(key, &slot)) {  // another thread was first
-    *out = e->rules;
-    return GT_SUCCESS;
+  int32_t rc;
+  {
+    SpinGuard lock(&pluralLock);
+    if (findKept(key, type, setName, &slot, out, &rc)) return rc;
   }
-  return keep(key, slot, set, out);
+  ZedBlock<PluralRuleSet> made(newRuleSet(program, setName, type));
+  if (made.get() == nullptr) return GT_ERR_NO_MEMORY;
+  SpinGuard lock(&pluralLock);
+  if (findKept(key, type, setName, &slot, out, &rc)) return rc;  // listed meanwhile
+  if ((rc = keepName(key, slot, made.get())) != GT_SUCCESS) return rc;
+  PluralRuleSet *set = made.release();
+  set->next = ruleSets;
+  ruleSets = set;
+  ++ruleSetCount;
+  *out = set;
+  return GT_SUCCESS;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A locale's plural rules compiled from the text ICU gives for them, the
+// A locale's plural rules compiled from ICU's data, the
 // operands of a number as CLDR defines them, and the selection itself.
 #ifndef GLOT_PLURAL_RULES_H
 #define GLOT_PLURAL_RULES_H
