@@ -609,9 +609,11 @@ GT_API int32_t GTEncodeJSON(const void *data, int32_t type, size_t *length,
 /*
  * The CLDR plural category of a number in a language, cardinal ("1 file",
  * "2 files") or ordinal ("1st", "2nd"), by the rules ICU has for the
- * language. The rules are read from ICU once per language and type, at its
- * first use (which may wait on another thread's first use), and kept until
- * the final GTClean; later calls take no lock and allocate nothing.
+ * language. The rules are read from ICU's plural data once per language
+ * name and type, at its first use (which takes a lock for a moment), and
+ * kept until the final GTClean; later calls take no lock and allocate
+ * nothing. Up to 1024 names are kept: a name past them selects as well,
+ * but reads ICU's data at every call.
  *
  * Languages: "ll", "lll", "ll-RR", "ll_RR", "ll-Scrp", "ll-Scrp-RR" (RR two
  * letters or three digits), in any case ("pt-BR", "zh_hant_tw", "es-419"),
