@@ -5,17 +5,22 @@
 #   make bench  build the benchmarks in Release mode and print their table
 #   make fuzz   build the fuzzers and run each for FUZZ_SECONDS seconds
 #               (make test runs them for FUZZ_TEST_SECONDS each)
+#   make plural-sweep  compare the plural selection with ICU's on every
+#               integer to 1,000,000 and decimals to 100.00 in every locale
+#               (two minutes; not part of make test)
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 600
 FUZZ_TEST_SECONDS ?= 20
+# ICU's selection takes a process-wide lock, so more threads do not help.
+PLURAL_SWEEP_THREADS ?= 1
 # The fuzz build: clang, the library and the platform layer instrumented
 # for libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
 FUZZ_CMAKE_FLAGS = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DGLOT_SANITIZE=fuzzer-no-link,address,undefined -DGLOT_BUILD_FUZZERS=ON \
   -DGLOT_BUILD_TESTS=OFF -DGLOT_BUILD_TOOLS=OFF -DGLOT_BUILD_EXAMPLES=OFF
 
-.PHONY: all deps build demo test test-plain test-asan test-tsan test-fuzz fuzz fuzz-build bench clean
+.PHONY: all deps build demo test test-plain test-asan test-tsan test-fuzz fuzz fuzz-build bench plural-sweep clean
 
 all: build
 
@@ -63,6 +68,11 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGLOT_BUILD_BENCH=ON -DGLOT_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
 	sh bench/run.sh build-bench
+
+plural-sweep: deps
+	cmake -S . -B build $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS) --target plural_sweep
+	build/tests/plural_sweep $(PLURAL_SWEEP_THREADS)
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz

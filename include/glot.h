@@ -603,6 +603,100 @@ GT_API int32_t GTEncodeXMLAttr(const void *data, int32_t type, size_t *length,
 GT_API int32_t GTEncodeJSON(const void *data, int32_t type, size_t *length,
                             GTUChar *out);
 
+/* ------------------------------------------------------------------ */
+/* Plural categories                                                   */
+/* ------------------------------------------------------------------ */
+/*
+ * The CLDR plural category of a number in a language, cardinal ("1 file",
+ * "2 files") or ordinal ("1st", "2nd"), by the rules ICU has for the
+ * language. The rules are read from ICU's plural data once per language
+ * name and type, at its first use (which takes a lock for a moment), and
+ * kept until the final GTClean; later calls take no lock and allocate
+ * nothing. Up to 1024 names are kept: a name past them selects as well,
+ * but reads ICU's data at every call.
+ *
+ * Languages: "ll", "lll", "ll-RR", "ll_RR", "ll-Scrp", "ll-Scrp-RR" (RR two
+ * letters or three digits), in any case ("pt-BR", "zh_hant_tw", "es-419"),
+ * as catalogs and the environment give them: variant subtags
+ * ("ca-ES-valencia"), a code set (".UTF-8") and a modifier ("@euro") are
+ * ignored. "", "C", "POSIX" and "root", and every language ICU has no rules
+ * for ("xx", "und"), select by CLDR's root rules: always "other". Any
+ * other text is GT_ERR_BAD_ARGUMENT.
+ *
+ * Numbers: integers select exactly over all of int64_t and uint64_t, by
+ * their absolute value. A number that was printed with fraction digits
+ * selects by the text that was printed, since CLDR counts its visible
+ * fraction digits: in English "1" is "one" but "1.0" is "other". The text
+ * is what a conversion prints: optional spaces, an optional sign, digits,
+ * optionally "." and digits, optional spaces ("1.50", "-3", "  2.5", "7.");
+ * an exponent, grouping, "inf" and "nan" are GT_ERR_BAD_ARGUMENT. Digits
+ * beyond any count select exactly.
+ *
+ * The result equals ICU's uplrules_select for every integer of magnitude
+ * up to 2^53, and ICU's uplrules_selectFormatted for every decimal of up to
+ * 15 significant digits. Past that ICU computes with doubles and 18-digit
+ * truncations, and these functions follow CLDR's definition instead (in
+ * Russian 100000000000000001 is "one", where ICU says "many").
+ *
+ * Every call except the two name mappings needs GTInit
+ * (GT_ERR_NOT_INITIALIZED). A null pointer argument, an unknown type or
+ * category gives GT_ERR_BAD_ARGUMENT; a language whose rules cannot be
+ * read gives GT_ERR_NO_MEMORY when memory ran out, GT_ERR_UNICODE_FAILURE
+ * for any other ICU failure. Outputs are left untouched on every failure.
+ */
+
+/* The categories; the values are stable. */
+typedef enum GTPluralCategory {
+  GT_PLURAL_ZERO = 0,
+  GT_PLURAL_ONE = 1,
+  GT_PLURAL_TWO = 2,
+  GT_PLURAL_FEW = 3,
+  GT_PLURAL_MANY = 4,
+  GT_PLURAL_OTHER = 5
+} GTPluralCategory;
+#define GT_PLURAL_CATEGORY_COUNT 6
+/* The bit of a category in a set of categories. */
+#define GT_PLURAL_BIT(category) (1u << (category))
+
+/* Cardinal numbers count ("5 files"), ordinal numbers rank ("5th"). */
+typedef enum GTPluralType { GT_PLURAL_CARDINAL = 0, GT_PLURAL_ORDINAL = 1 } GTPluralType;
+
+/* CLDR's keyword of a category ("zero", "one", "two", "few", "many",
+ * "other"), or "unknown" for any other value. Never null; needs no
+ * GTInit. */
+GT_API const char *GTPluralCategoryName(int32_t category);
+/* The category of a keyword, exactly as CLDR spells it (lower case);
+ * GT_ERR_BAD_ARGUMENT for any other text. Needs no GTInit. */
+GT_API int32_t GTPluralCategoryFromName(const char *name, int32_t *category);
+
+/* *category receives the GT_PLURAL_* category of the number. */
+GT_API int32_t GTPluralSelect(const char *language, int32_t type, int64_t number,
+                              int32_t *category);
+GT_API int32_t GTPluralSelectUnsigned(const char *language, int32_t type,
+                                      uint64_t number, int32_t *category);
+GT_API int32_t GTPluralSelectDecimal(const char *language, int32_t type,
+                                     const char *number, int32_t *category);
+
+/* *categories receives the set of categories the language's rules use, as
+ * GT_PLURAL_BIT bits (ICU's keywords); GT_PLURAL_OTHER is always in it. */
+GT_API int32_t GTPluralCategories(const char *language, int32_t type,
+                                  uint32_t *categories);
+
+/* ICU's sample numbers of one category of the language, as decimal texts
+ * that the select calls take, separated by single spaces: the integer
+ * samples first, then the decimal ones ("1 21 31 41 51 61 71 81 101 1001"
+ * for Russian "one"). A range of ICU's samples ("5~19", "0.0~1.5") is
+ * written out in steps of its last digit, up to 1000 numbers; samples
+ * written with a compact exponent ("1c6") are left out. A category the
+ * language does not use has none (an empty text). The buffer protocol of
+ * the formatting functions: *length holds the capacity including the
+ * terminator; on success it receives the bytes written without the
+ * terminator; GT_ERR_BUFFER_TOO_SMALL stores the bytes needed (without the
+ * terminator) and writes nothing; a capacity of 0 only measures, and text
+ * may then be null. */
+GT_API int32_t GTPluralSamples(const char *language, int32_t type, int32_t category,
+                               char *text, size_t *length);
+
 #ifdef __cplusplus
 } /* extern "C" */
 

@@ -24,6 +24,7 @@
 #include "core/glot_internal.h"
 #include "catalog/msgtable.h"
 #include "charset/strconv.h"
+#include "plural/cache.h"
 #include "test_support.h"
 
 using namespace gtest_support;
@@ -634,6 +635,54 @@ TEST_F(AllocSweep, CharacterSetFunctions) {
   sweepAll(ops);
 }
 
+// ------------------------------------------------------- plural categories
+
+// First uses of plural rules, each run from an empty cache: Russian, then
+// Ukrainian (the same rules, so only its name is new), then with samples
+// Russian's samples. A call that fails leaves its output alone and gives
+// GT_ERR_NO_MEMORY, or GT_ERR_UNICODE_FAILURE where ICU's data could not
+// be read for want of memory.
+Op pluralOp(int line, Heap heap, bool samples) {
+  std::string name = std::string("GTPluralSelect, first uses") + (samples ? ", GTPluralSamples" : "");
+  return {line, name, heap, [heap, samples](uint64_t, uint64_t) {
+            pluralCacheClear();
+            int32_t ru = -1, uk = -1;
+            char text[64] = "#";
+            size_t length = sizeof text;
+            int32_t rc;
+            {
+              ProcessHeapCall call;
+              rc = GTPluralSelect("ru", GT_PLURAL_CARDINAL, 21, &ru);
+              if (rc == GT_SUCCESS) rc = GTPluralSelect("uk", GT_PLURAL_CARDINAL, 22, &uk);
+              if (rc == GT_SUCCESS && samples)
+                rc = GTPluralSamples("ru", GT_PLURAL_CARDINAL, GT_PLURAL_ONE, text, &length);
+            }
+            pluralCacheClear();
+            if (rc == GT_SUCCESS) {
+              EXPECT_EQ(GT_PLURAL_ONE, ru);
+              EXPECT_EQ(GT_PLURAL_FEW, uk);
+              if (samples) {
+                EXPECT_STREQ("1 21 31 41 51 61 71 81 101 1001", text);
+              }
+              return Outcome::succeeded;
+            }
+            if (heap == Heap::process)
+              EXPECT_TRUE(rc == GT_ERR_NO_MEMORY || rc == GT_ERR_UNICODE_FAILURE) << rc;
+            else
+              EXPECT_EQ(GT_ERR_NO_MEMORY, rc);
+            EXPECT_TRUE(ru == -1 || ru == GT_PLURAL_ONE);
+            EXPECT_TRUE(uk == -1 || (ru == GT_PLURAL_ONE && uk == GT_PLURAL_FEW));
+            EXPECT_STREQ("#", text);
+            EXPECT_EQ(sizeof text, length);
+            return Outcome::failedCleanly;
+          }};
+}
+
+TEST_F(AllocSweep, PluralRules) {
+  sweepAll({{pluralOp(__LINE__, Heap::tag, false), 3},  // the rule set and two names
+            {pluralOp(__LINE__, Heap::tag, true), 4}});  // and the samples
+}
+
 // ----------------------------------------------- the whole process heap
 
 #if GLOT_SWEEP_PROCESS_HEAP
@@ -900,6 +949,14 @@ TEST_F(AllocSweep, WholeProcessHeap) {
                      }),
                  -1});
   sweepAll(ops);
+}
+
+// ICU's allocations while it opens its plural data (ICU's own rules
+// objects, which drop conditions silently when a copy runs out of memory,
+// are not used).
+TEST_F(AllocSweep, PluralRulesWholeProcessHeap) {
+  sweepAll({{pluralOp(__LINE__, Heap::process, false), -1},
+            {pluralOp(__LINE__, Heap::process, true), -1}});
 }
 #endif
 

@@ -29,6 +29,18 @@ void GlotClean();
 
 inline bool glotReady() { return glotInitialized.load(std::memory_order_acquire); }
 
+// Holds a platform spin lock for the life of the guard.
+class SpinGuard {
+ public:
+  explicit SpinGuard(ZED_SpinLock *l) : l_(l) { ZED_EnterSpinLock(l_); }
+  ~SpinGuard() { ZED_LeaveSpinLock(l_); }
+  SpinGuard(const SpinGuard &) = delete;
+  SpinGuard &operator=(const SpinGuard &) = delete;
+
+ private:
+  ZED_SpinLock *l_;
+};
+
 // Holds a platform mutex for the life of the guard.
 class MutexGuard {
  public:

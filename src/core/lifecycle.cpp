@@ -4,6 +4,7 @@
 
 #include "core/glot_internal.h"
 #include "catalog/msgtable.h"
+#include "plural/cache.h"
 
 std::atomic<bool> glotInitialized{false};
 int32_t glotRefCount = 0;
@@ -16,18 +17,6 @@ ZED_LMutex refCountMutex = nullptr;
 MsgTableList *msgTableList = nullptr;
 
 namespace {
-
-// Holds the spin lock for the life of the guard.
-class SpinGuard {
- public:
-  explicit SpinGuard(ZED_SpinLock *l) : l_(l) { ZED_EnterSpinLock(l_); }
-  ~SpinGuard() { ZED_LeaveSpinLock(l_); }
-  SpinGuard(const SpinGuard &) = delete;
-  SpinGuard &operator=(const SpinGuard &) = delete;
-
- private:
-  ZED_SpinLock *l_;
-};
 
 // Steps 3 to 6 of the start-up; false at the first failure.
 bool createState(intptr_t handle) {
@@ -64,6 +53,7 @@ void GlotClean() {
     delete msgTableList;
     msgTableList = nullptr;
   }
+  pluralCacheClear();  // its blocks are under the memory tag
   ZED_LMutex *mutexes[] = {&tableListMutex, &formTableMutex, &refCountMutex};
   for (ZED_LMutex *m : mutexes)
     if (*m != nullptr) ZED_LMutexDestroy(m);
