@@ -65,6 +65,19 @@ typedef unsigned short GTUChar;
 enum GTResult { GT_ERROR_LIST(GT_ERROR_ENUM_ITEM_) GT_RESULT_END_ = 1 };
 #undef GT_ERROR_ENUM_ITEM_
 
+/* The one list of the platform layer's codes that the message-file
+ * functions return unchanged (open and read failures): name, value, short
+ * description. GTErrorName names them too; this header defines no
+ * constants for them, since it exposes nothing of the platform layer. */
+#define GT_PLATFORM_ERROR_LIST(X)                                          \
+  X(ZED_ERR_ACCESS, -5991, "permission denied")                           \
+  X(ZED_ERR_NOT_FOUND, -5993, "no such file")                             \
+  X(ZED_ERR_NOT_FILE, -5994, "not a regular file")                        \
+  X(ZED_ERR_EOF, -5995, "unexpected end of file")                         \
+  X(ZED_ERR_IO, -5997, "read error")                                      \
+  X(ZED_ERR_BAD_ARG, -5998, "bad argument to the platform layer")         \
+  X(ZED_ERR_NO_MEMORY, -5999, "out of memory")
+
 /* ------------------------------------------------------------------ */
 /* Lifecycle                                                           */
 /* ------------------------------------------------------------------ */
@@ -446,7 +459,8 @@ GT_API extern const GTUChar ip_tag_o[], ip_tag_c[];
 /* Extensions: diagnostics and ready-made encoders                     */
 /* ------------------------------------------------------------------ */
 
-/* The constant's name of a result code ("GT_ERR_BAD_MSG_FILE"), or
+/* The constant's name of a result code ("GT_ERR_BAD_MSG_FILE"), of the
+ * lists GT_ERROR_LIST and GT_PLATFORM_ERROR_LIST ("ZED_ERR_IO"), or
  * "unknown". Never null; needs no GTInit. */
 GT_API const char *GTErrorName(int32_t code);
 
