@@ -525,6 +525,39 @@ GT_API int32_t GTCheckMessageFileVisit(const char *path, bool raw,
 GT_API int32_t GTCompileMessages(const char *path, bool raw, void *out,
                                  size_t *size);
 
+/* A code page described byte by byte, for an XML parser that reads a code
+ * page it does not know through such a map: the fields of Expat's
+ * XML_Encoding, which an unknown-encoding handler copies as they are. */
+typedef struct GTCodePageMap {
+  int map[256]; /* per byte value: the character (0 to 0xFFFF) the byte is
+                   alone; -n for the first byte of a form of n bytes (2 to
+                   4); -1 for a byte that begins no character */
+  void *data;   /* what convert and release work on */
+  int (*convert)(void *data, const char *form); /* the character of a whole
+                   form whose first byte maps to -n, or -1 when it is not
+                   one */
+  void (*release)(void *data); /* frees data; call it once, when the map
+                   is no longer used */
+} GTCodePageMap;
+
+/* Describes codePage (named as for the conversion functions) as a byte
+ * map: the code pages the loader reads beyond the parser's own UTF-8,
+ * UTF-16, ISO-8859-1 and US-ASCII. A map describes a code page whose
+ * characters take 1 to 4 bytes without shift states, whose every first
+ * byte begins forms of one length, and that writes ASCII as ASCII (the
+ * controls other than tab, LF and CR and the bytes $ @ \ ^ ` { } ~ 0x7F
+ * excepted); a form that stands for a character beyond U+FFFF maps to -1.
+ *  - GT_SUCCESS: *map is filled; call map->release(map->data) after use.
+ *  - GT_ERR_CONVERTER_OPEN: no converter has the name, or the map cannot
+ *    describe its code page; GT_ERR_NO_MEMORY.
+ *  - On failure *map is untouched and reason (when not null, of size
+ *    bytes) holds why ("unknown encoding 'x-none'", "the encoding
+ *    'ISO-2022-JP' is stateful; ..."), cut to fit and terminated.
+ *  - A null codePage or map gives GT_ERR_BAD_ARGUMENT.
+ * Needs no GTInit. */
+GT_API int32_t GTMapCodePage(const char *codePage, GTCodePageMap *map, char *reason,
+                             size_t size);
+
 /* One position of a format, as the engine reads it. */
 typedef struct GTConversionInfo {
   uint32_t position;        /* 1-based argument position */

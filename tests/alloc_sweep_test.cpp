@@ -822,6 +822,27 @@ TEST_F(AllocSweep, WholeProcessHeap) {
                                    return GTvpFormatString(nullptr, true, l, o, f, args);
                                  }),
                  -1});
+  ops.push_back({{__LINE__, "GTMapCodePage", Heap::process,
+                  [](uint64_t, uint64_t) {
+                    GTCodePageMap m;
+                    memset(&m, 0, sizeof m);
+                    char reason[160];
+                    int32_t rc;
+                    {
+                      ProcessHeapCall c;
+                      rc = GTMapCodePage("EUC-JP", &m, reason, sizeof reason);
+                    }
+                    if (rc == GT_SUCCESS) {
+                      EXPECT_EQ(-3, m.map[0x8F]);
+                      EXPECT_EQ(0x732B, m.convert(m.data, "\xC7\xAD"));
+                      m.release(m.data);
+                      return Outcome::succeeded;
+                    }
+                    EXPECT_TRUE(oneOf(rc, {GT_ERR_NO_MEMORY, GT_ERR_CONVERTER_OPEN})) << rc;
+                    EXPECT_EQ(nullptr, m.release) << "a refused map is untouched";
+                    return Outcome::failedCleanly;
+                  }},
+                 -1});
   ops.push_back({processConversionOp(
                      __LINE__, "GTUCS2ToMultiByte",
                      [](size_t *l, char *o) {

@@ -165,7 +165,7 @@ void fillInit(FillState *fill, bool raw, XML_Parser parser, CheckSink *sink, Mes
   fill->textEnd = fill->writePtr + textSize;
 }
 
-int32_t fillPass(ZED_File file, const ParserGuard &parser, FillState *fill) {
+int32_t fillPass(ZED_File file, const XmlParser &parser, FillState *fill) {
   int32_t rc = runPass(file, parser, &fill->pass, startElement2, endElement2);
   if (rc != GT_SUCCESS) return rc;
   fill->pass.parser = nullptr;  // the parse is over: report no place

@@ -32,6 +32,6 @@ void fillInit(FillState *fill, bool raw, XML_Parser parser, CheckSink *sink, Mes
 // Result: 0 once every byte of the block is filled as measured, or the
 // first problem (GT_ERR_BAD_MSG_FILE when the file changed since the
 // first pass).
-int32_t fillPass(ZED_File file, const ParserGuard &parser, FillState *fill);
+int32_t fillPass(ZED_File file, const XmlParser &parser, FillState *fill);
 
 #endif  // GLOT_XLIFF_FILL_H

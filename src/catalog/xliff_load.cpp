@@ -50,7 +50,7 @@ int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *s
   FileGuard file;
   int32_t rc = openMsgFile(path, file, sink);
   if (rc != GT_SUCCESS) return rc;
-  ParserGuard parser;
+  XmlParser parser;
   if (!parser.renew()) return noParser(sink);
 
   ScanState scan;
