@@ -1,15 +1,10 @@
 // glot compile: writes the compiled form of a catalog. The new file is
 // written beside the target and renamed over it, so a process that has
 // the old one mapped keeps reading intact pages.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "support/cli.h"
+#include "support/files.h"
 
 namespace cli {
 
@@ -53,44 +48,6 @@ bool compileImage(const std::string &source, bool raw, std::vector<unsigned char
   return false;
 }
 
-bool writeAll(int fd, const std::vector<unsigned char> &bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes bytes to a new file beside target and renames it over target.
-bool replaceFile(const std::string &target, const std::vector<unsigned char> &bytes) {
-  std::string tmp = target + ".XXXXXX";
-  int fd = mkstemp(&tmp[0]);
-  if (fd < 0) {
-    fail(target, strerror(errno));
-    return false;
-  }
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes);
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(tmp.c_str());
-    fail(target, strerror(err));
-  }
-  return ok;
-}
-
 }  // namespace
 
 int cmdCompile(int argc, char **argv) {
@@ -104,7 +61,9 @@ int cmdCompile(int argc, char **argv) {
   Session session;
   if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
   std::vector<unsigned char> image;
-  if (!compileImage(source, raw, &image) || !replaceFile(target, image)) return exitFailure;
+  if (!compileImage(source, raw, &image)) return exitFailure;
+  std::string why;
+  if (!replaceFile(target, image.data(), image.size(), &why)) return fail(target, why);
   return exitOk;
 }
 

@@ -1,7 +1,7 @@
 // glot export: a base catalog and its translation out as one bilingual
 // file for translators.
-#include "interchange/catalog_writer.h"
 #include "support/cli.h"
+#include "support/files.h"
 #include "interchange/export_writers.h"
 #include "interchange/placeholders.h"
 
@@ -51,9 +51,8 @@ int writeOut(const std::string &path, const std::string &text) {
     fwrite(text.data(), 1, text.size(), stdout);
     return exitOk;
   }
-  PendingFile out(path);
   std::string why;
-  if (!out.write(text, false, &why) || !out.commit(&why)) return fail(path, why);
+  if (!replaceFile(path, text.data(), text.size(), &why)) return fail(path, why);
   return exitOk;
 }
 

@@ -10,6 +10,7 @@
 #include "interchange/bilingual.h"
 #include "interchange/catalog_writer.h"
 #include "support/cli.h"
+#include "support/files.h"
 #include "interchange/idmap.h"
 #include "interchange/placeholders.h"
 #include "interchange/text_escape.h"
@@ -200,6 +201,14 @@ std::string languageOf(const ImportJob &job, const Document &doc, Problems *p) {
   return lang;
 }
 
+// The catalog written must load as written.
+bool verifyCatalog(const std::string &path, std::string *why) {
+  GTCheckReport r{};
+  if (GTCheckMessageFile(path.c_str(), false, &r) == GT_SUCCESS) return true;
+  *why = "the written catalog fails its check at line " + std::to_string(r.line) + ": " + r.reason;
+  return false;
+}
+
 int runImport(const ImportJob &job) {
   std::string data, why;
   if (!readFile(job.input, &data, &why)) return fail(job.input, why);
@@ -231,8 +240,9 @@ int runImport(const ImportJob &job) {
   h.productVersion = !job.productVersion.empty() ? job.productVersion
                      : !doc.productVersion.empty() ? doc.productVersion : "0";
   PendingFile out(job.output), ids(job.idsPath);
-  if (!out.write(catalogXml(h, messagesOf(doc, numbers, job)), true, &why)) return fail(job.output, why);
-  if (map.changed() && (!ids.write(map.text(), false, &why) || !ids.commit(&why))) return fail(job.idsPath, why);
+  if (!out.write(catalogXml(h, messagesOf(doc, numbers, job)), &why) || !verifyCatalog(out.temporary(), &why))
+    return fail(job.output, why);
+  if (map.changed() && (!ids.write(map.text(), &why) || !ids.commit(&why))) return fail(job.idsPath, why);
   if (!out.commit(&why)) return fail(job.output, why);
   return exitOk;
 }
