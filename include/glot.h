@@ -525,6 +525,47 @@ GT_API int32_t GTCheckMessageFileVisit(const char *path, bool raw,
 GT_API int32_t GTCompileMessages(const char *path, bool raw, void *out,
                                  size_t *size);
 
+/* Writing catalogs. GTWriteMessages writes a catalog in the loader's
+ * dialect from messages, for programs that make catalogs: GTLoadMessages
+ * of what it writes gives back every text byte for byte, with the header's
+ * product name, version and language. Each conversion of a built-in form
+ * (or the marker N or O) becomes a placeholder element (<x ts="%s"
+ * id="1"/>), so that GTLoadRawMessages gives it without its position;
+ * other text stays text (a caller's form, "%%"); backslash,
+ * tab, line feed and carriage return are written as the loader's escapes.
+ * Messages are written in the order given, each note as a "note" of its
+ * message; the document is UTF-8 and not NUL-terminated.
+ *  - On entry *size is the room at out in bytes; on success it receives
+ *    the bytes written. GT_ERR_BUFFER_TOO_SMALL (also for a null out)
+ *    stores the bytes needed and writes nothing.
+ *  - GT_ERR_BAD_ARGUMENT, with nothing written and *size unchanged: a null
+ *    header, size, header string, text or note (or null messages or notes
+ *    with a count above 0); a source language that is not 2 or 5 bytes
+ *    long; an empty product name or version; a message number that is 0,
+ *    above 2147483647 or given twice; a header string or text that is not
+ *    UTF-8 or holds a character XML 1.0 cannot hold (a control other than
+ *    tab, LF and CR; U+FFFE; U+FFFF), which no catalog can carry. In a
+ *    note, which the loader ignores, such characters are written as spaces
+ *    (the note must still be UTF-8).
+ *  - GT_ERR_NO_MEMORY when scratch memory cannot be had.
+ * Needs no GTInit. */
+typedef struct GTCatalogHeader {
+  const char *sourceLanguage; /* "ll" or "ll-RR" */
+  const char *productName;
+  const char *productVersion;
+} GTCatalogHeader;
+
+typedef struct GTCatalogMessage {
+  uint32_t number;          /* 1 to 2147483647 */
+  const char *text;         /* UTF-8, as GTLoadMessages gives it back */
+  const char *const *notes; /* noteCount UTF-8 notes, or null for none */
+  size_t noteCount;
+} GTCatalogMessage;
+
+GT_API int32_t GTWriteMessages(const GTCatalogHeader *header,
+                               const GTCatalogMessage *messages, size_t count,
+                               void *out, size_t *size);
+
 /* A code page described byte by byte, for an XML parser that reads a code
  * page it does not know through such a map: the fields of Expat's
  * XML_Encoding, which an unknown-encoding handler copies as they are. */

@@ -634,6 +634,39 @@ TEST_F(AllocSweep, CharacterSetFunctions) {
   sweepAll(ops);
 }
 
+// --------------------------------------------------------- writing catalogs
+
+// GTWriteMessages of three messages into a buffer whose bytes must stay
+// as they were on a failure; heap is the scratch or the whole process.
+Op writeOp(int line, Heap heap) {
+  return {line, "GTWriteMessages", heap, [](uint64_t, uint64_t) {
+            const GTCatalogHeader h = {"de", "Notes", "2.0"};
+            const char *const notes[] = {"id: inbox"};
+            const GTCatalogMessage ms[] = {{3, "In %s[2] warten %d[1] \\ <Nachrichten>", notes, 1},
+                                           {1, "Caf\xC3\xA9 %%", nullptr, 0},
+                                           {2, "", nullptr, 0}};
+            std::string out(1024, kByteCanary);
+            size_t size = out.size();
+            int32_t rc;
+            {
+              ProcessHeapCall c;
+              rc = GTWriteMessages(&h, ms, 3, &out[0], &size);
+            }
+            if (rc == GT_SUCCESS) {
+              EXPECT_NE(std::string::npos, out.find("<x id=\"2\" ts=\"%s\"/>"));
+              return Outcome::succeeded;
+            }
+            EXPECT_EQ(GT_ERR_NO_MEMORY, rc);
+            EXPECT_EQ(1024u, size);
+            EXPECT_EQ(std::string(1024, kByteCanary), out) << "nothing written";
+            return Outcome::failedCleanly;
+          }};
+}
+
+TEST_F(AllocSweep, WritingCatalogs) {
+  sweepAll({{writeOp(__LINE__, Heap::scratch), 2}});  // the numbers' copy, a text's units
+}
+
 // ----------------------------------------------- the whole process heap
 
 #if GLOT_SWEEP_PROCESS_HEAP
@@ -822,6 +855,7 @@ TEST_F(AllocSweep, WholeProcessHeap) {
                                    return GTvpFormatString(nullptr, true, l, o, f, args);
                                  }),
                  -1});
+  ops.push_back({writeOp(__LINE__, Heap::process), -1});
   ops.push_back({{__LINE__, "GTMapCodePage", Heap::process,
                   [](uint64_t, uint64_t) {
                     GTCodePageMap m;
