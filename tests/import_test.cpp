@@ -253,6 +253,9 @@ TEST_F(Import, BadInputWritesNothing) {
        "bad_structure.xlf:6:7: unit '2': no <source>\n"
        "bad_structure.xlf:7:47: unit '3': a second <source>\n"},
       {__LINE__, {"bad_charset.po"}, "bad_charset.po:1:1: unknown charset 'X-NO-SUCH-CHARSET'\n"},
+      {__LINE__, {"--ids", dir.file("control.map"), "bad_control.po"},
+       "bad_control.po:12:1: unit 'beep\\a': a control character that a catalog cannot hold\n"
+       "bad_control.po:16:1: unit 'mark \xEF\xBF\xBE': a control character that a catalog cannot hold\n"},
       {__LINE__, {"bad_glot_export.xlf"},
        "bad_glot_export.xlf:5:7: unit '1': the target's \"placeholder 1\" is a %s[] value where the source's "
        "\"placeholder 1\" is a %s\n"

@@ -25,18 +25,10 @@ std::string defaultOutput(const std::string &source, bool raw) {
 }
 
 // The compiled image; on failure prints why and returns false.
-bool compileImage(const std::string &source, bool raw, std::vector<unsigned char> *image) {
-  int32_t rc;
-  size_t size = 0;
-  do {
-    image->resize(size);
-    size = image->size();
-    rc = GTCompileMessages(source.c_str(), raw, image->empty() ? nullptr : image->data(), &size);
-  } while (rc == GT_ERR_BUFFER_TOO_SMALL);
-  if (rc == GT_SUCCESS) {
-    image->resize(size);
-    return true;
-  }
+bool compileImage(const std::string &source, bool raw, std::string *image) {
+  int32_t rc = fillBuffer(
+      [&](void *out, size_t *size) { return GTCompileMessages(source.c_str(), raw, out, size); }, image);
+  if (rc == GT_SUCCESS) return true;
   GTCheckReport r{};
   if (GTCheckMessageFile(source.c_str(), raw, &r) == rc && r.reason[0] != '\0') {
     std::string where = source;
@@ -60,7 +52,7 @@ int cmdCompile(int argc, char **argv) {
   std::string target = a.value("output", defaultOutput(source, raw));
   Session session;
   if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
-  std::vector<unsigned char> image;
+  std::string image;
   if (!compileImage(source, raw, &image)) return exitFailure;
   std::string why;
   if (!replaceFile(target, image.data(), image.size(), &why)) return fail(target, why);

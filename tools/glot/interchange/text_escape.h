@@ -27,9 +27,6 @@ std::string xmlText(const std::string &text);
 // XML attribute value in double quotes: also " and tab, LF, CR as
 // character references, so that a parser keeps them.
 std::string xmlAttr(const std::string &text);
-// The first character of UTF-8 text that XML 1.0 cannot hold (a control
-// other than tab, LF, CR); npos when there is none.
-size_t xmlUnfit(const std::string &text);
 
 // True when text is well-formed UTF-8.
 bool validUtf8(const std::string &text);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,12 @@ class Catalog {
  private:
   MessageTable *table_ = nullptr;
 };
+
+// Calls a library function that fills a buffer with the size convention
+// of GTCompileMessages (room in, bytes out, GT_ERR_BUFFER_TOO_SMALL with
+// the bytes needed), with a buffer of the size it asks for; on success
+// the bytes are in *out.
+int32_t fillBuffer(const std::function<int32_t(void *out, size_t *size)> &call, std::string *out);
 
 // The conversions of a format as the engine reads them (GTDescribeFormat
 // against table, null for the built-in one).

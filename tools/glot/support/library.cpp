@@ -35,6 +35,18 @@ const char *Catalog::slot(uint32_t number) const {
   return table_->msgArray[number];
 }
 
+int32_t fillBuffer(const std::function<int32_t(void *out, size_t *size)> &call, std::string *out) {
+  int32_t rc;
+  size_t size = 0;
+  do {
+    out->resize(size);
+    size = out->size();
+    rc = call(out->empty() ? nullptr : &(*out)[0], &size);
+  } while (rc == GT_ERR_BUFFER_TOO_SMALL);
+  if (rc == GT_SUCCESS) out->resize(size);
+  return rc;
+}
+
 int32_t describeFormat(const char *format, formTable *table,
                        std::vector<GTConversionInfo> *convs) {
   convs->assign(16, GTConversionInfo{});
