@@ -1,9 +1,8 @@
 // glot export: a base catalog and its translation out as one bilingual
 // file for translators.
+#include "interchange/bilingual.h"
 #include "support/cli.h"
 #include "support/files.h"
-#include "interchange/export_writers.h"
-#include "interchange/placeholders.h"
 
 namespace cli {
 

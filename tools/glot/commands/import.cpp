@@ -10,9 +10,6 @@
 #include "interchange/bilingual.h"
 #include "support/cli.h"
 #include "support/files.h"
-#include "interchange/idmap.h"
-#include "interchange/placeholders.h"
-#include "interchange/text_escape.h"
 
 namespace cli {
 
