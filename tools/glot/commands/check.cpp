@@ -215,8 +215,8 @@ int cmdCheck(int argc, char **argv) {
   if (against) names.insert(names.begin(), a.value("against"));
   if (std::count_if(names.begin(), names.end(), isStdin) > 1)
     return usage("check", "standard input can be checked once only");
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
 
   TempFile input;
   Tally tally;

@@ -50,8 +50,8 @@ int cmdCompile(int argc, char **argv) {
   const std::string &source = a.operands[0];
   bool raw = a.has("raw");
   std::string target = a.value("output", defaultOutput(source, raw));
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
   std::string image;
   if (!compileImage(source, raw, &image)) return exitFailure;
   std::string why;

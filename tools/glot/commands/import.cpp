@@ -292,8 +292,8 @@ int cmdImport(int argc, char **argv) {
   job.productName = a.value("product-name");
   job.productVersion = a.value("product-version");
   if (a.has("ids") && job.idsPath.empty()) return usage("import", "--ids needs a file name");
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
   return runImport(job);
 }
 

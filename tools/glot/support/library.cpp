@@ -1,38 +1,15 @@
-// Guards and queries over the library's message tables and formats.
+// Queries over the library's message tables and formats.
 #include "cli.h"
 
 namespace cli {
 
-Catalog::~Catalog() {
-  if (table_ != nullptr) GTFreeMessages(table_);
-}
-
-int32_t Catalog::load(const std::string &path, bool raw) {
-  MessageTable *t = nullptr;
-  int32_t rc = raw ? GTLoadRawMessages(path.c_str(), &t) : GTLoadMessages(path.c_str(), &t);
-  if (rc == GT_SUCCESS) table_ = t;
-  return rc;
-}
-
-int Catalog::failLoad(const std::string &path, bool raw, int32_t rc) {
+int failLoad(const std::string &path, bool raw, int32_t rc) {
   GTCheckReport report{};
   GTCheckMessageFile(path.c_str(), raw, &report);
   if (report.code != rc || report.line == 0 || report.reason[0] == 0) return failCode(path, rc);
   std::string place = path + ":" + std::to_string(report.line);
   if (report.column != 0) place += ":" + std::to_string(report.column);
   return fail(place, std::string(report.reason) + " (" + codeText(rc) + ")");
-}
-
-int32_t Catalog::message(uint32_t number, const char **text) const {
-  char *m = nullptr;
-  int32_t rc = GTGetMessage(table_, number, &m);
-  *text = m;
-  return rc;
-}
-
-const char *Catalog::slot(uint32_t number) const {
-  if (table_ == nullptr || number == 0 || number > table_->msgCount) return nullptr;
-  return table_->msgArray[number];
 }
 
 int32_t fillBuffer(const std::function<int32_t(void *out, size_t *size)> &call, std::string *out) {
