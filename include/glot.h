@@ -587,13 +587,15 @@ typedef struct GTCodePageMap {
  * characters take 1 to 4 bytes without shift states, whose every first
  * byte begins forms of one length, and that writes ASCII as ASCII (the
  * controls other than tab, LF and CR and the bytes $ @ \ ^ ` { } ~ 0x7F
- * excepted); a form that stands for a character beyond U+FFFF maps to -1.
+ * excepted). A form that stands for a character beyond U+FFFF counts as
+ * invalid (convert gives -1), since the map holds 16-bit characters.
  *  - GT_SUCCESS: *map is filled; call map->release(map->data) after use.
  *  - GT_ERR_CONVERTER_OPEN: no converter has the name, or the map cannot
  *    describe its code page; GT_ERR_NO_MEMORY.
- *  - On failure *map is untouched and reason (when not null, of size
- *    bytes) holds why ("unknown encoding 'x-none'", "the encoding
- *    'ISO-2022-JP' is stateful; ..."), cut to fit and terminated.
+ *  - On failure *map is untouched. reason (when not null, of size bytes)
+ *    then holds why ("unknown encoding 'x-none'", "the encoding
+ *    'ISO-2022-JP' is stateful; ..."), cut to fit and terminated, and is
+ *    empty otherwise.
  *  - A null codePage or map gives GT_ERR_BAD_ARGUMENT.
  * Needs no GTInit. */
 GT_API int32_t GTMapCodePage(const char *codePage, GTCodePageMap *map, char *reason,

@@ -262,6 +262,8 @@ TEST_F(Import, BadInputWritesNothing) {
        "bad_glot_export.xlf:9:7: unit '2': placeholder 1 holds \"\", not one conversion\n"},
       {__LINE__, {"--file", "Other.strings", "xcode_de.xliff"},
        "xcode_de.xliff: no file element has original=\"Other.strings\"\n"},
+      {__LINE__, {"--ids", dir.file("header.map"), "--product-name", "Shop\x01", "symfony_messages.fr.xlf"},
+       "glot: " + dir.file("old.xlf") + ": the product name or version holds a character that a catalog cannot hold\n"},
   };
   const std::string menuMap = tool_child::slurp(importDir + "/menu.map");
   for (const Case &c : cases) {

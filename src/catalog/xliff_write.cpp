@@ -1,15 +1,14 @@
 // GTWriteMessages: a catalog in the loader's dialect, the writing side of
 // xliff_read.cpp. Every text is written so that the loader gives it back
 // byte for byte: each conversion of a built-in form (or marker) that the
-// format syntax reads whole, parsed by the engine's own parser, as an <x>
-// placeholder whose "ts" and "id" the normal load joins back into
-// "ts[id]", the rest as character data; a
-// backslash, tab, line feed and carriage return as the loader's escapes
-// (the load replaces them over the whole message, placeholders included,
-// and the parser would turn a carriage return into a line feed), and
-// & < > as XML references. Characters XML 1.0 cannot hold (the other
-// controls, U+FFFE, U+FFFF) have no form the loader reads back: such a
-// text is refused.
+// engine's own parser reads whole as an <x> placeholder, whose "ts" and
+// "id" the normal load joins back into "ts[id]"; the rest as character
+// data. A backslash, tab, line feed and carriage return become the
+// loader's escapes (the load replaces them over the whole message,
+// placeholders included, and the parser would turn a carriage return into
+// a line feed), and & < > XML references. Characters XML 1.0 cannot hold
+// (the other controls, U+FFFE, U+FFFF) have no form the loader reads
+// back: a text with one is refused.
 #include <unicode/utf8.h>
 #include <unicode/utf16.h>
 
@@ -24,7 +23,8 @@
 namespace {
 
 // Writes while the bytes fit and counts past the end; a null buffer only
-// counts. The count saturates rather than wrap, as too large.
+// counts. A count that would pass SIZE_MAX stops and marks the document
+// too large.
 class Sink {
  public:
   Sink(char *out, size_t room) : out_(out), room_(room) {}
@@ -57,26 +57,28 @@ bool xmlChar(UChar32 c) {
 // How a character is written in character data or an attribute value.
 enum class Place { text, attribute };
 
-// The XML form of one ASCII byte at place, or null when it is written as
-// it is.
+// The XML form of one byte at place, or null when it is written as it
+// is: references for & < > (and " in attributes), and in attributes
+// character references for tab, LF and CR, which the parser would turn
+// into spaces.
 const char *xmlEscape(char c, Place at) {
+  const bool attr = at == Place::attribute;
   switch (c) {
     case '&': return "&amp;";
     case '<': return "&lt;";
     case '>': return "&gt;";
-    case '"': return at == Place::attribute ? "&quot;" : nullptr;
+    case '"': return attr ? "&quot;" : nullptr;
+    case '\t': return attr ? "&#9;" : nullptr;
+    case '\n': return attr ? "&#10;" : nullptr;
+    case '\r': return attr ? "&#13;" : nullptr;
     default: return nullptr;
   }
 }
 
-// Writes n bytes of header or note text; XML references for & < > (and "
-// in attributes), character references for tab, LF and CR in attributes
-// (which the parser would turn into spaces).
+// Writes n bytes of header or note text, escaped for place.
 void putXml(Sink *sink, const char *s, size_t n, Place at) {
   for (size_t i = 0; i < n; ++i) {
     const char *e = xmlEscape(s[i], at);
-    if (e == nullptr && at == Place::attribute && (s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
-      e = s[i] == '\t' ? "&#9;" : s[i] == '\n' ? "&#10;" : "&#13;";
     if (e != nullptr)
       sink->put(e);
     else

@@ -262,7 +262,11 @@ int runImport(const ImportJob &job) {
       !job.productVersion.empty() ? job.productVersion : !doc.productVersion.empty() ? doc.productVersion : "0";
   const GTCatalogHeader h = {language.c_str(), productName.c_str(), productVersion.c_str()};
   std::string catalog;
-  if (int32_t rc = catalogBytes(h, messagesOf(doc, numbers, job), &catalog)) return failCode(job.output, rc);
+  // The texts passed their checks above, so a refusal is the header's.
+  if (int32_t rc = catalogBytes(h, messagesOf(doc, numbers, job), &catalog)) {
+    if (rc != GT_ERR_BAD_ARGUMENT) return failCode(job.output, rc);
+    return fail(job.output, "the product name or version holds a character that a catalog cannot hold");
+  }
   PendingFile out(job.output), ids(job.idsPath);
   if (!out.write(catalog, &why) || !verifyCatalog(out.temporary(), &why)) return fail(job.output, why);
   if (map.changed() && (!ids.write(map.text(), &why) || !ids.commit(&why))) return fail(job.idsPath, why);
