@@ -1,4 +1,4 @@
-// GTErrorName: every code of the list has its constant's name.
+// GTErrorName: every code of the two lists has its constant's name.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -18,6 +18,14 @@ TEST(ErrorName, NamesEveryListedCode) {
       {__LINE__, GT_ERR_BAD_MSG_FILE, "GT_ERR_BAD_MSG_FILE"},
       {__LINE__, -7999, "GT_ERR_NO_MEMORY"},
       {__LINE__, -7983, "GT_ERR_NOT_INITIALIZED"},
+      // The platform layer's codes that the message-file functions pass up.
+      {__LINE__, ZED_ERR_ACCESS, "ZED_ERR_ACCESS"},
+      {__LINE__, ZED_ERR_NOT_FOUND, "ZED_ERR_NOT_FOUND"},
+      {__LINE__, ZED_ERR_NOT_FILE, "ZED_ERR_NOT_FILE"},
+      {__LINE__, ZED_ERR_EOF, "ZED_ERR_EOF"},
+      {__LINE__, ZED_ERR_IO, "ZED_ERR_IO"},
+      {__LINE__, ZED_ERR_BAD_ARG, "ZED_ERR_BAD_ARG"},
+      {__LINE__, ZED_ERR_NO_MEMORY, "ZED_ERR_NO_MEMORY"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.line);
@@ -37,29 +45,9 @@ TEST(ErrorName, MatchesTheListsWithoutDrift) {
 #undef CHECK_ROW_
 }
 
-// The platform layer's codes that the message-file functions pass up are
-// named; no other platform code is.
-TEST(ErrorName, PlatformCodes) {
-  struct Row {
-    int line;
-    int32_t code;
-    const char *name;
-  } rows[] = {
-      {__LINE__, ZED_ERR_ACCESS, "ZED_ERR_ACCESS"},   {__LINE__, ZED_ERR_NOT_FOUND, "ZED_ERR_NOT_FOUND"},
-      {__LINE__, ZED_ERR_NOT_FILE, "ZED_ERR_NOT_FILE"}, {__LINE__, ZED_ERR_EOF, "ZED_ERR_EOF"},
-      {__LINE__, ZED_ERR_IO, "ZED_ERR_IO"},           {__LINE__, ZED_ERR_BAD_ARG, "ZED_ERR_BAD_ARG"},
-      {__LINE__, ZED_ERR_NO_MEMORY, "ZED_ERR_NO_MEMORY"}, {__LINE__, -5992, "unknown"},
-      {__LINE__, -5996, "unknown"},
-  };
-  for (const Row &r : rows) {
-    SCOPED_TRACE(r.line);
-    EXPECT_STREQ(r.name, GTErrorName(r.code));
-  }
-}
-
 TEST(ErrorName, UnknownCodesAndNoStartUp) {
-  // Needs no GTInit; codes outside the lists.
-  for (int32_t code : {1, -2, -5990, -7984, -8000, INT32_MIN, INT32_MAX}) {
+  // Needs no GTInit; codes outside the lists, other platform codes too.
+  for (int32_t code : {1, -2, -5990, -5992, -5996, -7984, -8000, INT32_MIN, INT32_MAX}) {
     SCOPED_TRACE(code);
     EXPECT_STREQ("unknown", GTErrorName(code));
   }
