@@ -65,6 +65,19 @@ typedef unsigned short GTUChar;
 enum GTResult { GT_ERROR_LIST(GT_ERROR_ENUM_ITEM_) GT_RESULT_END_ = 1 };
 #undef GT_ERROR_ENUM_ITEM_
 
+/* The one list of the platform layer's codes that the message-file
+ * functions return unchanged (open and read failures): name, value, short
+ * description. GTErrorName names them too; this header defines no
+ * constants for them, since it exposes nothing of the platform layer. */
+#define GT_PLATFORM_ERROR_LIST(X)                                          \
+  X(ZED_ERR_ACCESS, -5991, "permission denied")                           \
+  X(ZED_ERR_NOT_FOUND, -5993, "no such file")                             \
+  X(ZED_ERR_NOT_FILE, -5994, "not a regular file")                        \
+  X(ZED_ERR_EOF, -5995, "unexpected end of file")                         \
+  X(ZED_ERR_IO, -5997, "read error")                                      \
+  X(ZED_ERR_BAD_ARG, -5998, "bad argument to the platform layer")         \
+  X(ZED_ERR_NO_MEMORY, -5999, "out of memory")
+
 /* ------------------------------------------------------------------ */
 /* Lifecycle                                                           */
 /* ------------------------------------------------------------------ */
@@ -446,7 +459,8 @@ GT_API extern const GTUChar ip_tag_o[], ip_tag_c[];
 /* Extensions: diagnostics and ready-made encoders                     */
 /* ------------------------------------------------------------------ */
 
-/* The constant's name of a result code ("GT_ERR_BAD_MSG_FILE"), or
+/* The constant's name of a result code ("GT_ERR_BAD_MSG_FILE"), of the
+ * lists GT_ERROR_LIST and GT_PLATFORM_ERROR_LIST ("ZED_ERR_IO"), or
  * "unknown". Never null; needs no GTInit. */
 GT_API const char *GTErrorName(int32_t code);
 
@@ -510,6 +524,82 @@ GT_API int32_t GTCheckMessageFileVisit(const char *path, bool raw,
  * refused by all of these as for XLIFF, without blocking (-5994). */
 GT_API int32_t GTCompileMessages(const char *path, bool raw, void *out,
                                  size_t *size);
+
+/* Writing catalogs. GTWriteMessages writes a catalog in the loader's
+ * dialect from messages, for programs that make catalogs: GTLoadMessages
+ * of what it writes gives back every text byte for byte, with the header's
+ * product name, version and language. Each conversion of a built-in form
+ * (or the marker N or O) becomes a placeholder element (<x ts="%s"
+ * id="1"/>), so that GTLoadRawMessages gives it without its position;
+ * other text stays text (a caller's form, "%%"); backslash,
+ * tab, line feed and carriage return are written as the loader's escapes.
+ * Messages are written in the order given, each note as a "note" of its
+ * message; the document is UTF-8 and not NUL-terminated.
+ *  - On entry *size is the room at out in bytes; on success it receives
+ *    the bytes written. GT_ERR_BUFFER_TOO_SMALL (also for a null out)
+ *    stores the bytes needed and writes nothing.
+ *  - GT_ERR_BAD_ARGUMENT, with nothing written and *size unchanged: a null
+ *    header, size, header string, text or note (or null messages or notes
+ *    with a count above 0); a source language that is not 2 or 5 bytes
+ *    long; an empty product name or version; a message number that is 0,
+ *    above 2147483647 or given twice; a header string or text that is not
+ *    UTF-8 or holds a character XML 1.0 cannot hold (a control other than
+ *    tab, LF and CR; U+FFFE; U+FFFF), which no catalog can carry. In a
+ *    note, which the loader ignores, such characters are written as spaces
+ *    (the note must still be UTF-8).
+ *  - GT_ERR_NO_MEMORY when scratch memory cannot be had.
+ * Needs no GTInit. */
+typedef struct GTCatalogHeader {
+  const char *sourceLanguage; /* "ll" or "ll-RR" */
+  const char *productName;
+  const char *productVersion;
+} GTCatalogHeader;
+
+typedef struct GTCatalogMessage {
+  uint32_t number;          /* 1 to 2147483647 */
+  const char *text;         /* UTF-8, as GTLoadMessages gives it back */
+  const char *const *notes; /* noteCount UTF-8 notes, or null for none */
+  size_t noteCount;
+} GTCatalogMessage;
+
+GT_API int32_t GTWriteMessages(const GTCatalogHeader *header,
+                               const GTCatalogMessage *messages, size_t count,
+                               void *out, size_t *size);
+
+/* A code page described byte by byte, for an XML parser that reads a code
+ * page it does not know through such a map: the fields of Expat's
+ * XML_Encoding, which an unknown-encoding handler copies as they are. */
+typedef struct GTCodePageMap {
+  int map[256]; /* per byte value: the character (0 to 0xFFFF) the byte is
+                   alone; -n for the first byte of a form of n bytes (2 to
+                   4); -1 for a byte that begins no character */
+  void *data;   /* what convert and release work on */
+  int (*convert)(void *data, const char *form); /* the character of a whole
+                   form whose first byte maps to -n, or -1 when it is not
+                   one */
+  void (*release)(void *data); /* frees data; call it once, when the map
+                   is no longer used */
+} GTCodePageMap;
+
+/* Describes codePage (named as for the conversion functions) as a byte
+ * map: the code pages the loader reads beyond the parser's own UTF-8,
+ * UTF-16, ISO-8859-1 and US-ASCII. A map describes a code page whose
+ * characters take 1 to 4 bytes without shift states, whose every first
+ * byte begins forms of one length, and that writes ASCII as ASCII (the
+ * controls other than tab, LF and CR and the bytes $ @ \ ^ ` { } ~ 0x7F
+ * excepted). A form that stands for a character beyond U+FFFF counts as
+ * invalid (convert gives -1), since the map holds 16-bit characters.
+ *  - GT_SUCCESS: *map is filled; call map->release(map->data) after use.
+ *  - GT_ERR_CONVERTER_OPEN: no converter has the name, or the map cannot
+ *    describe its code page; GT_ERR_NO_MEMORY.
+ *  - On failure *map is untouched. reason (when not null, of size bytes)
+ *    then holds why ("unknown encoding 'x-none'", "the encoding
+ *    'ISO-2022-JP' is stateful; ..."), cut to fit and terminated, and is
+ *    empty otherwise.
+ *  - A null codePage or map gives GT_ERR_BAD_ARGUMENT.
+ * Needs no GTInit. */
+GT_API int32_t GTMapCodePage(const char *codePage, GTCodePageMap *map, char *reason,
+                             size_t size);
 
 /* One position of a format, as the engine reads it. */
 typedef struct GTConversionInfo {

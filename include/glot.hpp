@@ -1036,6 +1036,14 @@ class Catalog {
   bool loaded() const noexcept { return table_ != nullptr; }
   MessageTable *table() const noexcept { return table_; }
 
+  // The text of message `number` as the table holds it (UTF-8, ended by
+  // two NUL bytes), or null when the catalog holds no such message. Reads
+  // the table itself, without a lookup: for walks over every number.
+  const char *text(uint32_t number) const noexcept {
+    if (table_ == nullptr || number == 0 || number > table_->msgCount) return nullptr;
+    return table_->msgArray[number];
+  }
+
   // A message's text (without its two closing NUL bytes).
   Result<std::string_view> message(uint32_t number) const {
     const char *text = nullptr;

@@ -674,6 +674,35 @@ Op pluralOp(int line, Heap heap, bool samples) {
             EXPECT_TRUE(uk == -1 || (ru == GT_PLURAL_ONE && uk == GT_PLURAL_FEW));
             EXPECT_STREQ("#", text);
             EXPECT_EQ(sizeof text, length);
+              return Outcome::failedCleanly;
+            }};
+}
+
+// --------------------------------------------------------- writing catalogs
+
+// GTWriteMessages of three messages into a buffer whose bytes must stay
+// as they were on a failure; heap is the scratch or the whole process.
+Op writeOp(int line, Heap heap) {
+  return {line, "GTWriteMessages", heap, [](uint64_t, uint64_t) {
+            const GTCatalogHeader h = {"de", "Notes", "2.0"};
+            const char *const notes[] = {"id: inbox"};
+            const GTCatalogMessage ms[] = {{3, "In %s[2] warten %d[1] \\ <Nachrichten>", notes, 1},
+                                           {1, "Caf\xC3\xA9 %%", nullptr, 0},
+                                           {2, "", nullptr, 0}};
+            std::string out(1024, kByteCanary);
+            size_t size = out.size();
+            int32_t rc;
+            {
+              ProcessHeapCall c;
+              rc = GTWriteMessages(&h, ms, 3, &out[0], &size);
+            }
+            if (rc == GT_SUCCESS) {
+              EXPECT_NE(std::string::npos, out.find("<x id=\"2\" ts=\"%s\"/>"));
+              return Outcome::succeeded;
+            }
+            EXPECT_EQ(GT_ERR_NO_MEMORY, rc);
+            EXPECT_EQ(1024u, size);
+            EXPECT_EQ(std::string(1024, kByteCanary), out) << "nothing written";
             return Outcome::failedCleanly;
           }};
 }
@@ -681,6 +710,10 @@ Op pluralOp(int line, Heap heap, bool samples) {
 TEST_F(AllocSweep, PluralRules) {
   sweepAll({{pluralOp(__LINE__, Heap::tag, false), 3},  // the rule set and two names
             {pluralOp(__LINE__, Heap::tag, true), 4}});  // and the samples
+}
+
+TEST_F(AllocSweep, WritingCatalogs) {
+  sweepAll({{writeOp(__LINE__, Heap::scratch), 2}});  // the numbers' copy, a text's units
 }
 
 // ----------------------------------------------- the whole process heap
@@ -870,6 +903,28 @@ TEST_F(AllocSweep, WholeProcessHeap) {
                                                    const_cast<GTUChar *>(W(u"wide")), nullptr};
                                    return GTvpFormatString(nullptr, true, l, o, f, args);
                                  }),
+                 -1});
+  ops.push_back({writeOp(__LINE__, Heap::process), -1});
+  ops.push_back({{__LINE__, "GTMapCodePage", Heap::process,
+                  [](uint64_t, uint64_t) {
+                    GTCodePageMap m;
+                    memset(&m, 0, sizeof m);
+                    char reason[160];
+                    int32_t rc;
+                    {
+                      ProcessHeapCall c;
+                      rc = GTMapCodePage("EUC-JP", &m, reason, sizeof reason);
+                    }
+                    if (rc == GT_SUCCESS) {
+                      EXPECT_EQ(-3, m.map[0x8F]);
+                      EXPECT_EQ(0x732B, m.convert(m.data, "\xC7\xAD"));
+                      m.release(m.data);
+                      return Outcome::succeeded;
+                    }
+                    EXPECT_TRUE(oneOf(rc, {GT_ERR_NO_MEMORY, GT_ERR_CONVERTER_OPEN})) << rc;
+                    EXPECT_EQ(nullptr, m.release) << "a refused map is untouched";
+                    return Outcome::failedCleanly;
+                  }},
                  -1});
   ops.push_back({processConversionOp(
                      __LINE__, "GTUCS2ToMultiByte",

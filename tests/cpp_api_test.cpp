@@ -256,6 +256,18 @@ TEST_F(CppCatalog, MessagesAndFileFields) {
   EXPECT_EQ(GT_ERR_TABLE_NOT_FOUND, missing.format(1, "x", 1).code());
 }
 
+// text() reads the table itself: the message's text, null for a number the
+// catalog does not hold, and null from a catalog with no table.
+TEST_F(CppCatalog, TextsOfEveryNumber) {
+  EXPECT_STREQ("Summe: %.2f[1] EUR", de.text(2));
+  EXPECT_EQ(de.message(2).value().data(), de.text(2)) << "the table's own text";
+  EXPECT_EQ(nullptr, de.text(3));
+  EXPECT_EQ(nullptr, de.text(0));
+  EXPECT_EQ(nullptr, de.text(de.table()->msgCount + 1));
+  EXPECT_EQ(nullptr, de.text(UINT32_MAX));
+  EXPECT_EQ(nullptr, glot::Catalog().text(1));
+}
+
 TEST_F(CppCatalog, BrokenAndMissingMessagesFallBackToTheBase) {
   std::vector<glot::FallbackEvent> heard;
   de.with_fallback(en).on_fallback([&](const glot::FallbackEvent &e) { heard.push_back(e); });

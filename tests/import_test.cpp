@@ -122,6 +122,11 @@ TEST_F(Import, EveryToolsShape) {
         {"9", {"Don Quijote", "Cervantes"}, "<i>Don Quijote de Cervantes</i>\tnuevo"}}},
       {__LINE__, "utf16_ja.xlf", header("legacy.resx", "0", "ja", "-", 12) + "12: %s[1] 個のファイルを保存しました\n", "",
        {{"12", {"3"}, "3 個のファイルを保存しました"}}},
+      {__LINE__, "winres_ja.sjis.xlf",
+       header("setup.rc", "0", "ja", "JP", 2) +
+           "1: %s[1] を %s[2] にコピーしています...\n"
+           "2: セットアップが完了しました。\n",
+       "", {{"1", {"a.txt", "C:\\tmp"}, "a.txt を C:\\tmp にコピーしています..."}}},
       {__LINE__, "shop_de.po",
        header("shop", "2.1", "de", "AT", 6) +
            "1: Grüß Gott, %s[1]!\n"
@@ -215,6 +220,7 @@ TEST_F(Import, BadInputWritesNothing) {
   };
   const std::vector<Case> cases = {
       {__LINE__, {"bad_entity.xlf"}, "bad_entity.xlf:7:20: not well-formed: undefined entity &eacute;\n"},
+      {__LINE__, {"bad_stateful.xlf"}, "bad_stateful.xlf:1:31: not well-formed: unknown encoding\n"},
       {__LINE__, {"bad_version.xlf"},
        "bad_version.xlf:2:1: unknown XLIFF version '3.0' (versions 1.0 to 1.2 and 2.0 to 2.2 are read)\n"},
       {__LINE__, {"--ids", "menu.map", "bad_duplicate.xlf"},
@@ -247,12 +253,17 @@ TEST_F(Import, BadInputWritesNothing) {
        "bad_structure.xlf:6:7: unit '2': no <source>\n"
        "bad_structure.xlf:7:47: unit '3': a second <source>\n"},
       {__LINE__, {"bad_charset.po"}, "bad_charset.po:1:1: unknown charset 'X-NO-SUCH-CHARSET'\n"},
+      {__LINE__, {"--ids", dir.file("control.map"), "bad_control.po"},
+       "bad_control.po:12:1: unit 'beep\\a': a control character that a catalog cannot hold\n"
+       "bad_control.po:16:1: unit 'mark \xEF\xBF\xBE': a control character that a catalog cannot hold\n"},
       {__LINE__, {"bad_glot_export.xlf"},
        "bad_glot_export.xlf:5:7: unit '1': the target's \"placeholder 1\" is a %s[] value where the source's "
        "\"placeholder 1\" is a %s\n"
        "bad_glot_export.xlf:9:7: unit '2': placeholder 1 holds \"\", not one conversion\n"},
       {__LINE__, {"--file", "Other.strings", "xcode_de.xliff"},
        "xcode_de.xliff: no file element has original=\"Other.strings\"\n"},
+      {__LINE__, {"--ids", dir.file("header.map"), "--product-name", "Shop\x01", "symfony_messages.fr.xlf"},
+       "glot: " + dir.file("old.xlf") + ": the product name or version holds a character that a catalog cannot hold\n"},
   };
   const std::string menuMap = tool_child::slurp(importDir + "/menu.map");
   for (const Case &c : cases) {

@@ -5,6 +5,7 @@
 // made at test time with the library's own conversion.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,99 @@ TEST_F(CodePages, CodePagesTheParserCannotReadAreNamed) {
     char version[GT_MSG_VERSION_MAX];
     EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTGetMsgFileVer(f.path(), version));
   }
+}
+
+// GTMapCodePage, the map behind those loads, on its own: byte values,
+// whole forms, and the refusals with their codes and reasons.
+TEST(CodePageMap, DescribesBytesAndForms) {
+  struct Row {
+    int line;
+    const char *page;
+    int byte;
+    int map;           // map[byte]
+    const char *form;  // a whole form starting with byte, or null
+    int character;     // what convert gives for it
+  };
+  const Row rows[] = {
+      {__LINE__, "Shift_JIS", 'A', 'A', nullptr, 0},
+      {__LINE__, "Shift_JIS", 0xA1, 0xFF61, nullptr, 0},          // half-width katakana
+      {__LINE__, "Shift_JIS", 0x82, -2, "\x82\xA0", 0x3042},       // hiragana a
+      {__LINE__, "Shift_JIS", 0x82, -2, "\x82\x20", -1},           // no such form
+      {__LINE__, "shift_jis", 0x94, -2, "\x94\x4C", 0x732B},       // names as the conversion takes them
+      {__LINE__, "MS932", 0x87, -2, "\x87\x40", 0x2460},           // cp932's circled one
+      {__LINE__, "EUC-JP", 0x8F, -3, "\x8F\xB0\xA1", 0x4E02},       // a three-byte form
+      {__LINE__, "EUC-JP", 0xFF, -1, nullptr, 0},                   // begins nothing
+      {__LINE__, "Shift_JIS", 0x80, -1, nullptr, 0},
+      {__LINE__, "UTF-8", 0xE7, -3, "\xE7\x8C\xAB", 0x732B},
+      {__LINE__, "UTF-8", 0xF0, -1, nullptr, 0},                    // its forms lie beyond U+FFFF
+      {__LINE__, "windows-1252", 0x80, 0x20AC, nullptr, 0},
+      {__LINE__, "KOI8-R", 0xC1, 0x0430, nullptr, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    GTCodePageMap m;
+    char reason[64] = "x";
+    ASSERT_EQ(GT_SUCCESS, GTMapCodePage(r.page, &m, reason, sizeof reason));
+    EXPECT_STREQ("", reason);
+    EXPECT_EQ(r.map, m.map[r.byte]);
+    for (int b = 0x20; b < 0x7F; ++b) {
+      if (strchr("$@\\^`{}~", b) == nullptr) {
+        EXPECT_EQ(b, m.map[b]) << b;
+      }
+    }
+    if (r.form != nullptr) {
+      EXPECT_EQ(r.character, m.convert(m.data, r.form));
+    }
+    m.release(m.data);
+  }
+}
+
+TEST(CodePageMap, RefusalsWithTheirReasons) {
+  struct Row {
+    int line;
+    const char *page;
+    int32_t code;
+    const char *reason;
+  };
+  const Row rows[] = {
+      {__LINE__, "ISO-2022-JP", GT_ERR_CONVERTER_OPEN,
+       "the encoding 'ISO-2022-JP' is stateful; the loader reads code pages without states only"},
+      {__LINE__, "GB18030", GT_ERR_CONVERTER_OPEN,
+       "the encoding 'GB18030' has forms of different lengths after the byte 81"},
+      {__LINE__, "UTF-32", GT_ERR_CONVERTER_OPEN,
+       "the encoding 'UTF-32' has forms longer than 4 bytes or none of 1"},
+      {__LINE__, "IBM037", GT_ERR_CONVERTER_OPEN, "the encoding 'IBM037' does not write ASCII as ASCII"},
+      {__LINE__, "x-glot-none", GT_ERR_CONVERTER_OPEN, "unknown encoding 'x-glot-none'"},
+      {__LINE__, "", GT_ERR_CONVERTER_OPEN, nullptr},  // whatever ICU's default is, no byte map of it here
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    GTCodePageMap m;
+    memset(&m, 0x5A, sizeof m);
+    GTCodePageMap before = m;
+    char reason[160] = "x";
+    int32_t rc = GTMapCodePage(r.page, &m, reason, sizeof reason);
+    if (r.reason == nullptr) {
+      if (rc == GT_SUCCESS) m.release(m.data);
+      continue;
+    }
+    EXPECT_EQ(r.code, rc);
+    EXPECT_STREQ(r.reason, reason);
+    EXPECT_EQ(0, memcmp(&before, &m, sizeof m)) << "a refused map is untouched";
+    EXPECT_EQ(r.code, GTMapCodePage(r.page, &m, nullptr, 0)) << "the reason is optional";
+  }
+}
+
+TEST(CodePageMap, BadArgumentsAndShortReasons) {
+  GTCodePageMap m;
+  char reason[16] = "x";
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, GTMapCodePage(nullptr, &m, reason, sizeof reason));
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, GTMapCodePage("Shift_JIS", nullptr, reason, sizeof reason));
+  EXPECT_EQ(GT_ERR_CONVERTER_OPEN, GTMapCodePage("x-glot-none", &m, reason, sizeof reason));
+  EXPECT_STREQ("unknown encodin", reason) << "cut to the room and terminated";
+  reason[0] = 'x';
+  EXPECT_EQ(GT_ERR_CONVERTER_OPEN, GTMapCodePage("x-glot-none", &m, reason, 0));
+  EXPECT_EQ('x', reason[0]) << "no room, nothing written";
 }
 
 }  // namespace

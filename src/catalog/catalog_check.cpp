@@ -9,7 +9,7 @@
 #include "catalog/compiled.h"
 #include "glot.h"
 #include "catalog/msgtable.h"
-#include "catalog/xliff_fill.h"
+#include "catalog/xliff_load.h"
 #include "catalog/xliff_read.h"
 #include "catalog/xliff_scan.h"
 

@@ -5,7 +5,7 @@
 
 #include "catalog/compiled.h"
 #include "catalog/msgtable.h"
-#include "catalog/xliff_fill.h"
+#include "catalog/xliff_load.h"
 #include "core/glot_internal.h"
 
 namespace {

@@ -35,7 +35,7 @@ extern "C" GT_API int32_t GTGetMsgFileVer(const char *path, char *version) {
   FileGuard file;
   int32_t rc = openMsgFile(path, file, nullptr);
   if (rc != GT_SUCCESS) return rc;
-  ParserGuard parser;
+  XmlParser parser;
   if (!parser.renew()) return GT_ERR_FAILED;
   VersionState vs = {false, version};
   XML_SetUserData(parser.get(), &vs);

@@ -7,6 +7,8 @@
 #include "core/glot_internal.h"
 #include "core/readers.h"
 
+MsgTableList *msgTableList = nullptr;
+
 namespace {
 
 // A node built in place in a tagged block, or null.
@@ -96,6 +98,22 @@ void MsgTableList::freeTableItem(tableItem *item) {
     item->table = nullptr;
   }
   ZED_free(item);
+}
+
+intptr_t startCatalogs() {
+  MsgTableList *list = new (std::nothrow) MsgTableList;
+  if (list == nullptr) return 0;
+  if (!list->ok()) {
+    delete list;
+    return 0;
+  }
+  msgTableList = list;
+  return reinterpret_cast<intptr_t>(list);
+}
+
+void stopCatalogs() {
+  delete msgTableList;
+  msgTableList = nullptr;
 }
 
 extern "C" {

@@ -56,4 +56,8 @@ class MsgTableList {
   int32_t tableCount;
 };
 
+// The one registry, from startCatalogs to stopCatalogs (see
+// core/glot_internal.h); null while the library is stopped.
+extern MsgTableList *msgTableList;
+
 #endif  // GLOT_MSGTABLE_H

@@ -1,11 +1,10 @@
-// The loader's second pass and the table build.
+// The loader's second pass.
 #ifndef GLOT_XLIFF_FILL_H
 #define GLOT_XLIFF_FILL_H
 
 #include <cstdint>
 
 #include "catalog/xliff_read.h"
-#include "catalog/xliff_scan.h"
 
 // Fills the block measured by the first pass. Every write is checked
 // against textEnd, so a file that changed between the passes can only fail
@@ -23,14 +22,16 @@ struct FillState {
   ElementID open[kOpenKept];  // the IDs of the outermost of them
 };
 
-// Runs both passes and builds a table that is not registered. *table is
-// written only once the table is allocated (null if that fails) and is
-// null again on every later failure. With a sink, the first problem is
-// recorded in sink->report; with a visitor, the first pass shows it every
-// complete message.
-int32_t loadTable(const char *path, bool raw, MessageTable **table, CheckSink *sink,
-                  const MessageVisitor *visitor = nullptr);
+// Sets fill up for the second pass with parser over the block of t
+// (t->msgArray, its slots 0..t->msgCount followed by textSize zeroed
+// bytes).
+void fillInit(FillState *fill, bool raw, XML_Parser parser, CheckSink *sink, MessageTable *t,
+              uint64_t textSize);
 
-int32_t _GTLoadMessages(const char *path, MessageTable **table, bool raw);
+// Runs the second pass over the file with parser (fill->pass.parser).
+// Result: 0 once every byte of the block is filled as measured, or the
+// first problem (GT_ERR_BAD_MSG_FILE when the file changed since the
+// first pass).
+int32_t fillPass(ZED_File file, const XmlParser &parser, FillState *fill);
 
 #endif  // GLOT_XLIFF_FILL_H

@@ -214,63 +214,18 @@ int32_t noParser(CheckSink *sink) {
 
 namespace {
 
-// Copies the reference "&name;" at p (length bytes available) into out;
-// false unless the bytes there read as one.
-bool copyReference(const char *p, size_t length, char *out, size_t size) {
-  size_t n = 1;
-  while (n + 2 < size && n < length && p[n] != ';') {
-    unsigned char c = static_cast<unsigned char>(p[n]);
-    if (c <= ' ' || c == '<' || c == '&' || c == '>') return false;
-    ++n;
-  }
-  if (n >= length || p[n] != ';') return false;
-  memcpy(out, p, n + 1);
-  out[n + 1] = '\0';
-  return true;
-}
-
-const char *const kPredefined[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"};
-
-bool predefined(const char *ref) {
-  for (const char *name : kPredefined)
-    if (strcmp(ref, name) == 0) return true;
-  return false;
-}
-
-// The undefined reference the parser stopped at, in out: the one at its
-// place, or, when the place is a start tag (a reference in an attribute),
-// the first in the tag that is neither predefined nor a character
-// reference. False unless the document's bytes there read as one
-// (ASCII-compatible encodings, and a tag that the parser still holds).
-bool undefinedEntity(XML_Parser parser, char *out, size_t size) {
-  int offset = 0, length = 0;
-  const char *context = XML_GetInputContext(parser, &offset, &length);
-  if (context == nullptr || offset < 0 || offset >= length) return false;
-  const char *p = context + offset;
-  size_t left = static_cast<size_t>(length - offset);
-  if (*p == '&') return copyReference(p, left, out, size);
-  if (*p != '<') return false;
-  for (size_t i = 1; i < left && p[i] != '>'; ++i) {
-    if (p[i] != '&' || (i + 1 < left && p[i + 1] == '#')) continue;
-    if (!copyReference(p + i, left - i, out, size)) return false;
-    if (!predefined(out)) return true;
-  }
-  return false;
+int32_t parserOutOfMemory(CheckSink *sink) {
+  return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
 }
 
 // Notes why the parser refused the XML, at its place.
-int32_t refusedXml(CheckSink *sink, const ParserGuard &guard, XML_Error why) {
-  XML_Parser parser = guard.get();
-  const EncodingNote *note = guard.note();
-  if (why == XML_ERROR_UNKNOWN_ENCODING && note->outOfMemory)
-    return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
-  if (why == XML_ERROR_UNKNOWN_ENCODING && note->reason[0] != '\0')
-    return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "%s", note->reason);
-  char entity[72];
-  if (sink != nullptr && why == XML_ERROR_UNDEFINED_ENTITY &&
-      undefinedEntity(parser, entity, sizeof entity))
-    return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "undefined entity '%s'", entity);
-  return noteAt(sink, parser, GT_ERR_BAD_MSG_FILE, "%s", XML_ErrorString(why));
+int32_t refusedXml(CheckSink *sink, const XmlParser &parser) {
+  XmlRefusal why = parser.refusal();
+  if (why.outOfMemory) return parserOutOfMemory(sink);
+  if (why.codePage[0] != '\0') return noteAt(sink, parser.get(), GT_ERR_BAD_MSG_FILE, "%s", why.codePage);
+  if (why.entity[0] != '\0')
+    return noteAt(sink, parser.get(), GT_ERR_BAD_MSG_FILE, "undefined entity '%s'", why.entity);
+  return noteAt(sink, parser.get(), GT_ERR_BAD_MSG_FILE, "%s", XML_ErrorString(why.error));
 }
 
 }  // namespace
@@ -323,26 +278,20 @@ int32_t readPiece(ZED_File file, uint64_t *pos, char *buf, uint64_t size, uint64
   return ZED_OK;
 }
 
-int32_t parserOutOfMemory(CheckSink *sink) {
-  return noteAt(sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
-}
-
 // Parses one piece. Result: 0, the pass's error, GT_ERR_NO_MEMORY, or
 // GT_ERR_BAD_MSG_FILE when the parser refuses the XML.
-int32_t parsePiece(const ParserGuard &parser, uint64_t got, bool last, const int32_t *error,
+int32_t parsePiece(const XmlParser &parser, uint64_t got, bool last, const int32_t *error,
                    CheckSink *sink) {
   if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last) == XML_STATUS_ERROR) {
     if (error != nullptr && *error != 0) return *error;
-    XML_Error why = XML_GetErrorCode(parser.get());
-    if (why == XML_ERROR_NO_MEMORY) return parserOutOfMemory(sink);
-    return refusedXml(sink, parser, why);
+    return refusedXml(sink, parser);
   }
   return error != nullptr ? *error : GT_SUCCESS;
 }
 
 }  // namespace
 
-int32_t readLoop(ZED_File file, const ParserGuard &parser, const Feed &feed,
+int32_t readLoop(ZED_File file, const XmlParser &parser, const Feed &feed,
                  const int32_t *error, const bool *found, CheckSink *sink) {
   uint64_t pos = 0, fed = 0;
   for (bool last = false; !last;) {
@@ -368,7 +317,7 @@ int32_t readLoop(ZED_File file, const ParserGuard &parser, const Feed &feed,
   return GT_SUCCESS;
 }
 
-int32_t runPass(ZED_File file, const ParserGuard &parser, PassState *pass,
+int32_t runPass(ZED_File file, const XmlParser &parser, PassState *pass,
                 XML_StartElementHandler start, XML_EndElementHandler end) {
   XML_SetUserData(pass->parser, pass);
   XML_SetElementHandler(pass->parser, start, end);

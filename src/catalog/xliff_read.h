@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "catalog/xliff_encoding.h"
+#include "catalog/xml_driver.h"
 #include "core/names.h"
 #include "glot.h"
 #include "zed.h"
@@ -177,32 +177,6 @@ class FileGuard {
   ZED_File f_ = nullptr;
 };
 
-class ParserGuard {
- public:
-  ParserGuard() = default;
-  ~ParserGuard() { drop(); }
-  ParserGuard(const ParserGuard &) = delete;
-  ParserGuard &operator=(const ParserGuard &) = delete;
-  // Replaces the parser by a new one that reads every code page the
-  // library can give it; false when none can be created.
-  bool renew() {
-    drop();
-    p_ = XML_ParserCreate(nullptr);
-    if (p_ != nullptr) useCodePages(p_, &note_);
-    return p_ != nullptr;
-  }
-  XML_Parser get() const { return p_; }
-  const EncodingNote *note() const { return &note_; }
-
- private:
-  void drop() {
-    if (p_ != nullptr) XML_ParserFree(p_);
-    p_ = nullptr;
-  }
-  XML_Parser p_ = nullptr;
-  EncodingNote note_ = {};
-};
-
 // Opens path for reading. Result: 0, the two translated open failures,
 // or the platform's own code.
 int32_t openMsgFile(const char *path, FileGuard &file, CheckSink *sink);
@@ -239,14 +213,14 @@ constexpr Feed kProbeFeed = {kXliffChunk, kXliffChunk, 4096};
 // piece, a read failure's own code, GT_ERR_NO_MEMORY when the parser runs
 // out of memory (the file may well be sound), or GT_ERR_BAD_MSG_FILE when
 // the parser refuses the XML.
-int32_t readLoop(ZED_File file, const ParserGuard &parser, const Feed &feed,
+int32_t readLoop(ZED_File file, const XmlParser &parser, const Feed &feed,
                  const int32_t *error, const bool *found, CheckSink *sink);
 
 // One pass of a load with parser (pass->parser is its parser): installs
 // the element handlers with state (which begins with pass) as user data
 // and runs the reading loop, which ends at the pass's first error. The passes install their character-data handler
 // only while a "source" is open, so that the parser reports no other text.
-int32_t runPass(ZED_File file, const ParserGuard &parser, PassState *pass,
+int32_t runPass(ZED_File file, const XmlParser &parser, PassState *pass,
                 XML_StartElementHandler start, XML_EndElementHandler end);
 
 #endif  // GLOT_XLIFF_READ_H

@@ -260,7 +260,7 @@ void blameXliff2(CheckSink *sink) {
            sink->rootVersion);
 }
 
-int32_t scanRun(ZED_File file, const ParserGuard &parser, ScanState *scan) {
+int32_t scanRun(ZED_File file, const XmlParser &parser, ScanState *scan) {
   int32_t rc = runPass(file, parser, &scan->pass, startElement1, endElement1);
   CheckSink *sink = scan->pass.sink;
   if (sink != nullptr && scan->pass.error == GT_ERR_BAD_MSG_FILE && sink->rootVersion[0])
@@ -270,14 +270,14 @@ int32_t scanRun(ZED_File file, const ParserGuard &parser, ScanState *scan) {
 
 }  // namespace
 
-void scanInit(ScanState *scan, bool raw, const ParserGuard &parser, CheckSink *sink) {
+void scanInit(ScanState *scan, bool raw, const XmlParser &parser, CheckSink *sink) {
   memset(scan, 0, sizeof *scan);
   scan->pass.rawMode = raw;
   scan->pass.parser = parser.get();
   scan->pass.sink = sink;
 }
 
-int32_t scanPass(ZED_File file, const ParserGuard &parser, ScanState *scan,
+int32_t scanPass(ZED_File file, const XmlParser &parser, ScanState *scan,
                  const MessageVisitor *visitor) {
   if (visitor == nullptr || visitor->fn == nullptr) return scanRun(file, parser, scan);
   try {

@@ -31,12 +31,12 @@ struct ScanState {
 };
 
 // Zeroes scan and sets it up for one pass with parser.
-void scanInit(ScanState *scan, bool raw, const ParserGuard &parser, CheckSink *sink);
+void scanInit(ScanState *scan, bool raw, const XmlParser &parser, CheckSink *sink);
 
 // Runs the first pass over the file with parser, showing each complete message to
 // visitor (when not null). Result: 0, or the first problem (with a sink,
 // the report says where and why).
-int32_t scanPass(ZED_File file, const ParserGuard &parser, ScanState *scan,
+int32_t scanPass(ZED_File file, const XmlParser &parser, ScanState *scan,
                  const MessageVisitor *visitor);
 
 #endif  // GLOT_XLIFF_SCAN_H

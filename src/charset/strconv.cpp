@@ -14,6 +14,7 @@
 #include "glot.h"
 #include "core/scratch.h"
 #include "core/names.h"
+#include "core/thread_exit.h"
 #include "core/tls.h"
 
 // The self-test stops through its assertion in every build type.
@@ -67,11 +68,9 @@ struct ConverterCache {
 // This thread's cache, made with the first converter the thread keeps and
 // freed at thread exit; null before, or when it cannot be made. Only a
 // pointer lives in thread-local storage, so the library's static TLS stays
-// small. Once the thread's exit has freed it, gone is set: later
-// conversions of the thread (from other thread-exit code) open a converter
-// per call.
+// small. Once the thread's exit has freed it, later conversions of the
+// thread (from other thread-exit code) open a converter per call.
 GLOT_HOT_TLS thread_local ConverterCache *threadConverters = nullptr;
-GLOT_HOT_TLS thread_local bool threadConvertersGone = false;
 
 void dropSlot(ConverterCache &c, size_t i) {
   ucnv_close(c.slots[i].cnv);
@@ -83,20 +82,16 @@ void clearCache(ConverterCache &c) {
   while (c.used > 0) dropSlot(c, --c.used);
 }
 
-struct CacheOwner {
-  ~CacheOwner() {
-    if (threadConverters != nullptr) clearCache(*threadConverters);
-    delete threadConverters;
-    threadConverters = nullptr;
-    threadConvertersGone = true;
-  }
-};
+// Frees this thread's cache at its exit.
+void releaseConverters() {
+  if (threadConverters != nullptr) clearCache(*threadConverters);
+  delete threadConverters;
+  threadConverters = nullptr;
+}
 
 // The cache to keep a converter in, made on first use.
 ConverterCache *cacheForKeeping() {
-  if (threadConverters != nullptr || threadConvertersGone) return threadConverters;
-  static thread_local CacheOwner owner;  // frees the cache at thread exit
-  (void)owner;
+  if (threadConverters != nullptr || !atThreadExit(releaseConverters)) return threadConverters;
   threadConverters = new (std::nothrow) ConverterCache();
   return threadConverters;
 }

@@ -8,8 +8,6 @@
 #include "glot.h"
 #include "zed.h"
 
-class MsgTableList;
-
 // All zero while the library is stopped (see lifecycle.cpp).
 extern std::atomic<bool> glotInitialized;  // read without a lock everywhere
 extern int32_t glotRefCount;               // guarded by gtpLock
@@ -19,13 +17,24 @@ extern ZED_MemTag glbResHandle;
 extern ZED_LMutex tableListMutex;
 extern ZED_LMutex formTableMutex;
 extern ZED_LMutex refCountMutex;
-extern MsgTableList *msgTableList;
 
 // Creates the state; non-zero on success. handle is the caller's platform
 // handle (0 from GTInit).
 intptr_t GlotInit(intptr_t handle);
 // Destroys whatever part of the state exists.
 void GlotClean();
+
+// The catalog subsystem's own start and stop (catalog/msgtable.cpp), which
+// the start-up calls after it created the locks and the tear-down before
+// it destroys them. startCatalogs creates the registry of message tables
+// and returns it as a non-zero handle, or 0 when it cannot be made;
+// stopCatalogs destroys it, if there is one, with every table still
+// registered.
+intptr_t startCatalogs();
+void stopCatalogs();
+// Frees the plural module's per-language cache; run at tear-down, after
+// stopCatalogs and before the memory tag goes.
+void stopPlurals();
 
 inline bool glotReady() { return glotInitialized.load(std::memory_order_acquire); }
 

@@ -1,10 +1,7 @@
 // Library start-up and tear-down with reference counting.
 #include <clocale>
-#include <new>
 
 #include "core/glot_internal.h"
-#include "catalog/msgtable.h"
-#include "plural/cache.h"
 
 std::atomic<bool> glotInitialized{false};
 int32_t glotRefCount = 0;
@@ -14,25 +11,18 @@ ZED_MemTag glbResHandle = nullptr;
 ZED_LMutex tableListMutex = nullptr;
 ZED_LMutex formTableMutex = nullptr;
 ZED_LMutex refCountMutex = nullptr;
-MsgTableList *msgTableList = nullptr;
 
 namespace {
 
-// Steps 3 to 6 of the start-up; false at the first failure.
-bool createState(intptr_t handle) {
-  if (ZED_Startup(handle, 0) != 0) return false;
-  if (ZED_AllocMemTag(handle, &glbResHandle) != 0) return false;
+// Steps 3 to 6 of the start-up: the registry's handle, or 0 at the first
+// failure.
+intptr_t createState(intptr_t handle) {
+  if (ZED_Startup(handle, 0) != 0) return 0;
+  if (ZED_AllocMemTag(handle, &glbResHandle) != 0) return 0;
   ZED_LMutex *mutexes[] = {&tableListMutex, &formTableMutex, &refCountMutex};
   for (ZED_LMutex *m : mutexes)
-    if (ZED_LMutexCreate(m, 1000) != 0) return false;
-  MsgTableList *list = new (std::nothrow) MsgTableList;
-  if (list == nullptr) return false;
-  if (!list->ok()) {
-    delete list;
-    return false;
-  }
-  msgTableList = list;
-  return true;
+    if (ZED_LMutexCreate(m, 1000) != 0) return 0;
+  return startCatalogs();
 }
 
 }  // namespace
@@ -40,20 +30,18 @@ bool createState(intptr_t handle) {
 intptr_t GlotInit(intptr_t handle) {
   if (glbZEDHandle != 0) return glbZEDHandle;
   glbZEDHandle = handle;
-  if (!createState(handle)) {
+  intptr_t registry = createState(handle);
+  if (registry == 0) {
     GlotClean();
     return 0;
   }
   glotInitialized.store(true, std::memory_order_release);
-  return reinterpret_cast<intptr_t>(msgTableList);
+  return registry;
 }
 
 void GlotClean() {
-  if (msgTableList != nullptr) {
-    delete msgTableList;
-    msgTableList = nullptr;
-  }
-  pluralCacheClear();  // its blocks are under the memory tag
+  stopCatalogs();
+  stopPlurals();  // its blocks are under the memory tag
   ZED_LMutex *mutexes[] = {&tableListMutex, &formTableMutex, &refCountMutex};
   for (ZED_LMutex *m : mutexes)
     if (*m != nullptr) ZED_LMutexDestroy(m);

@@ -5,6 +5,8 @@
 #include <new>
 #include <thread>
 
+#include "core/thread_exit.h"
+
 namespace {
 
 // Guards the slot list. Taken by a thread's first read, by its exit and by
@@ -12,7 +14,6 @@ namespace {
 // while holding it cannot block the reader it waits for.
 std::mutex slotsMutex;
 ReaderSlot *slots = nullptr;
-GLOT_HOT_TLS thread_local bool threadSlotGone = false;
 
 void unlistSlot(ReaderSlot *slot) {
   std::lock_guard<std::mutex> lock(slotsMutex);
@@ -25,16 +26,13 @@ void unlistSlot(ReaderSlot *slot) {
 
 // Releases the thread's slot at its exit; reads after that take the
 // fallback lock.
-struct SlotOwner {
-  ~SlotOwner() {
-    ReaderSlot *slot = threadSlot;
-    threadSlot = nullptr;
-    threadSlotGone = true;
-    if (slot == nullptr) return;
-    unlistSlot(slot);
-    delete slot;
-  }
-};
+void releaseReaderSlot() {
+  ReaderSlot *slot = threadSlot;
+  threadSlot = nullptr;
+  if (slot == nullptr) return;
+  unlistSlot(slot);
+  delete slot;
+}
 
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -58,9 +56,7 @@ void waitUntilLeft(const ReaderSlot &slot) {
 }  // namespace
 
 ReaderSlot *claimReaderSlot() {
-  if (threadSlotGone) return nullptr;
-  static thread_local SlotOwner owner;  // releases the slot at thread exit
-  (void)owner;
+  if (!atThreadExit(releaseReaderSlot)) return nullptr;
   ReaderSlot *slot = new (std::nothrow) ReaderSlot;
   if (slot == nullptr) return nullptr;
   {

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/thread_exit.h"
 #include "core/tls.h"
 
 namespace {
@@ -204,20 +205,14 @@ class FormatCache {
 // This thread's cache, made on first use and freed at thread exit; null
 // when it cannot be made or the thread is ending.
 GLOT_HOT_TLS thread_local FormatCache *threadCache = nullptr;
-GLOT_HOT_TLS thread_local bool threadCacheGone = false;
 
-struct FormatCacheOwner {
-  ~FormatCacheOwner() {
-    delete threadCache;
-    threadCache = nullptr;
-    threadCacheGone = true;
-  }
-};
+void releaseFormatCache() {
+  delete threadCache;
+  threadCache = nullptr;
+}
 
 FormatCache *formatCache() {
-  if (threadCache != nullptr || threadCacheGone) return threadCache;
-  static thread_local FormatCacheOwner owner;  // frees the cache at thread exit
-  (void)owner;
+  if (threadCache != nullptr || !atThreadExit(releaseFormatCache)) return threadCache;
   threadCache = new (std::nothrow) FormatCache;
   return threadCache;
 }

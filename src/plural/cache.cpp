@@ -233,3 +233,5 @@ size_t pluralRuleSetCount() {
   SpinGuard lock(&pluralLock);
   return ruleSetCount;
 }
+
+void stopPlurals() { pluralCacheClear(); }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/cli.h"
+#include "support/files.h"
 
 namespace cli {
 
@@ -185,45 +186,20 @@ void compareWithBase(const Checked &f, const Checked &base, Tally *tally) {
 bool isStdin(const std::string &name) { return name == "-" || name == "/dev/stdin"; }
 
 // Standard input copied to a private temporary file, since the library
-// reads regular files only; removed at scope exit.
-class StdinCopy {
- public:
-  StdinCopy() = default;
-  ~StdinCopy() {
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  StdinCopy(const StdinCopy &) = delete;
-  StdinCopy &operator=(const StdinCopy &) = delete;
-  // The copy's path; false with errno set when it cannot be made.
-  bool make();
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-bool StdinCopy::make() {
+// reads regular files only; removed at scope exit. False with errno set
+// when it cannot be made.
+bool copyStdin(TempFile *copy) {
   const char *dir = getenv("TMPDIR");
-  std::string pattern = std::string(dir != nullptr && dir[0] != 0 ? dir : "/tmp") + "/glot-stdin-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  path_ = name.data();
+  if (!copy->create(std::string(dir != nullptr && dir[0] != 0 ? dir : "/tmp") + "/glot-stdin-XXXXXX"))
+    return false;
   char buf[65536];
-  ssize_t n;
-  bool ok = true;
-  while (ok && (n = read(0, buf, sizeof buf)) != 0) {
-    if (n < 0) {
-      ok = errno == EINTR;
-      continue;
-    }
-    ok = write(fd, buf, static_cast<size_t>(n)) == n;
+  for (;;) {
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return copy->close(false);
+    if (!writeAll(copy->fd(), buf, static_cast<size_t>(n))) return false;
   }
-  int err = errno;
-  ok = close(fd) == 0 && ok;
-  errno = err;
-  return ok;
 }
 
 }  // namespace
@@ -239,17 +215,17 @@ int cmdCheck(int argc, char **argv) {
   if (against) names.insert(names.begin(), a.value("against"));
   if (std::count_if(names.begin(), names.end(), isStdin) > 1)
     return usage("check", "standard input can be checked once only");
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
 
-  StdinCopy input;
+  TempFile input;
   Tally tally;
   Checked base;
   for (size_t i = 0; i < names.size(); ++i) {
     Checked f;
     f.name = f.path = names[i];
     if (isStdin(f.name)) {
-      if (!input.make()) return fail("standard input", strerror(errno));
+      if (!copyStdin(&input)) return fail("standard input", strerror(errno));
       f.path = input.path();
     }
     checkFile(raw, &f, &tally);

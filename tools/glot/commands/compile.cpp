@@ -1,15 +1,10 @@
 // glot compile: writes the compiled form of a catalog. The new file is
 // written beside the target and renamed over it, so a process that has
 // the old one mapped keeps reading intact pages.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "support/cli.h"
+#include "support/files.h"
 
 namespace cli {
 
@@ -30,18 +25,10 @@ std::string defaultOutput(const std::string &source, bool raw) {
 }
 
 // The compiled image; on failure prints why and returns false.
-bool compileImage(const std::string &source, bool raw, std::vector<unsigned char> *image) {
-  int32_t rc;
-  size_t size = 0;
-  do {
-    image->resize(size);
-    size = image->size();
-    rc = GTCompileMessages(source.c_str(), raw, image->empty() ? nullptr : image->data(), &size);
-  } while (rc == GT_ERR_BUFFER_TOO_SMALL);
-  if (rc == GT_SUCCESS) {
-    image->resize(size);
-    return true;
-  }
+bool compileImage(const std::string &source, bool raw, std::string *image) {
+  int32_t rc = fillBuffer(
+      [&](void *out, size_t *size) { return GTCompileMessages(source.c_str(), raw, out, size); }, image);
+  if (rc == GT_SUCCESS) return true;
   GTCheckReport r{};
   if (GTCheckMessageFile(source.c_str(), raw, &r) == rc && r.reason[0] != '\0') {
     std::string where = source;
@@ -51,44 +38,6 @@ bool compileImage(const std::string &source, bool raw, std::vector<unsigned char
     failCode(source, rc);
   }
   return false;
-}
-
-bool writeAll(int fd, const std::vector<unsigned char> &bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes bytes to a new file beside target and renames it over target.
-bool replaceFile(const std::string &target, const std::vector<unsigned char> &bytes) {
-  std::string tmp = target + ".XXXXXX";
-  int fd = mkstemp(&tmp[0]);
-  if (fd < 0) {
-    fail(target, strerror(errno));
-    return false;
-  }
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes);
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(tmp.c_str());
-    fail(target, strerror(err));
-  }
-  return ok;
 }
 
 }  // namespace
@@ -101,10 +50,12 @@ int cmdCompile(int argc, char **argv) {
   const std::string &source = a.operands[0];
   bool raw = a.has("raw");
   std::string target = a.value("output", defaultOutput(source, raw));
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
-  std::vector<unsigned char> image;
-  if (!compileImage(source, raw, &image) || !replaceFile(target, image)) return exitFailure;
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
+  std::string image;
+  if (!compileImage(source, raw, &image)) return exitFailure;
+  std::string why;
+  if (!replaceFile(target, image.data(), image.size(), &why)) return fail(target, why);
   return exitOk;
 }
 

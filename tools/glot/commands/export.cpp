@@ -1,9 +1,8 @@
 // glot export: a base catalog and its translation out as one bilingual
 // file for translators.
-#include "interchange/catalog_writer.h"
+#include "interchange/bilingual.h"
 #include "support/cli.h"
-#include "interchange/export_writers.h"
-#include "interchange/placeholders.h"
+#include "support/files.h"
 
 namespace cli {
 
@@ -26,22 +25,22 @@ bool runsOf(const std::string &path, uint32_t n, const char *text, Segment *out)
   return true;
 }
 
-bool collect(const std::string &basePath, const Catalog &base, const std::string &transPath,
-             const Catalog &trans, std::vector<ExportMessage> *ms) {
+bool collect(const std::string &basePath, const glot::Catalog &base, const std::string &transPath,
+             const glot::Catalog &trans, std::vector<ExportMessage> *ms) {
   bool ok = true;
   for (uint32_t n = 1; n <= base.table()->msgCount; ++n) {
-    const char *text = base.slot(n);
+    const char *text = base.text(n);
     if (text == nullptr) continue;
     ExportMessage m;
     m.number = n;
     ok = runsOf(basePath, n, text, &m.source) && ok;
-    const char *translated = trans.slot(n);
+    const char *translated = trans.text(n);
     m.hasTarget = translated != nullptr;
     if (m.hasTarget) ok = runsOf(transPath, n, translated, &m.target) && ok;
     ms->push_back(std::move(m));
   }
   for (uint32_t n = 1; trans.table() != nullptr && n <= trans.table()->msgCount; ++n)
-    if (trans.slot(n) != nullptr && base.slot(n) == nullptr)
+    if (trans.text(n) != nullptr && base.text(n) == nullptr)
       fprintf(stderr, "%s: warning: message %u is not in the base catalog; it is left out\n", transPath.c_str(), n);
   return ok;
 }
@@ -51,9 +50,8 @@ int writeOut(const std::string &path, const std::string &text) {
     fwrite(text.data(), 1, text.size(), stdout);
     return exitOk;
   }
-  PendingFile out(path);
   std::string why;
-  if (!out.write(text, false, &why) || !out.commit(&why)) return fail(path, why);
+  if (!replaceFile(path, text.data(), text.size(), &why)) return fail(path, why);
   return exitOk;
 }
 
@@ -66,14 +64,14 @@ int cmdExport(int argc, char **argv) {
     return exitUsage;
   if (!a.has("base")) return usage("export", "no base catalog given (--base BASE)");
   if (a.operands.size() > 1) return usage("export", "at most one translation");
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
   const std::string basePath = a.value("base");
   const std::string transPath = a.operands.empty() ? std::string() : a.operands[0];
-  Catalog base, trans;
-  if (int32_t rc = base.load(basePath, false)) return failCode(basePath, rc);
+  glot::Catalog base, trans;
+  if (glot::Status st = base.load(basePath.c_str()); !st) return failCode(basePath, st.code());
   if (!transPath.empty())
-    if (int32_t rc = trans.load(transPath, false)) return failCode(transPath, rc);
+    if (glot::Status st = trans.load(transPath.c_str()); !st) return failCode(transPath, st.code());
 
   ExportHeader h;
   h.productName = base.table()->productName;

@@ -421,14 +421,15 @@ int cmdFormat(int argc, char **argv) {
   Job job;
   if (int status = setUp("format", a, &out, &job)) return status;
 
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
   const std::string &path = a.operands[0];
-  Catalog cat;
-  if (int32_t rc = cat.load(path, job.raw)) return Catalog::failLoad(path, job.raw, rc);
+  glot::Catalog cat;
+  if (glot::Status st = job.raw ? cat.load_raw(path.c_str()) : cat.load(path.c_str()); !st)
+    return failLoad(path, job.raw, st.code());
   job.what = path + ": message " + std::to_string(number);
-  const char *text = nullptr;
-  if (int32_t rc = cat.message(number, &text)) return failCode(job.what, rc);
+  char *text = nullptr;
+  if (int32_t rc = GTGetMessage(cat.table(), number, &text)) return failCode(job.what, rc);
   if (text == nullptr) return fail(path, "message " + std::to_string(number) + " is not in the catalog");
   job.format = text;
   job.args.assign(a.operands.begin() + 2, a.operands.end());
@@ -443,8 +444,8 @@ int cmdPrintf(int argc, char **argv) {
   Output out(Output::pick(a.value("encoding")), true);
   Job job;
   if (int status = setUp("printf", a, &out, &job)) return status;
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
   const std::string format = unescape(a.operands[0]);
   job.what = "the format";
   job.format = format.c_str();

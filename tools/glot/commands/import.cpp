@@ -8,11 +8,8 @@
 #include <sstream>
 
 #include "interchange/bilingual.h"
-#include "interchange/catalog_writer.h"
 #include "support/cli.h"
-#include "interchange/idmap.h"
-#include "interchange/placeholders.h"
-#include "interchange/text_escape.h"
+#include "support/files.h"
 
 namespace cli {
 
@@ -107,6 +104,15 @@ void checkDuplicates(const Document &doc, Problems *p) {
   }
 }
 
+// Whether a catalog can hold text: the writer's verdict on it alone.
+bool catalogHolds(const std::string &text) {
+  static const GTCatalogHeader probe = {"en", "-", "-"};
+  const GTCatalogMessage m = {1, text.c_str(), nullptr, 0};
+  size_t size = 0;
+  return text.find('\0') == std::string::npos &&
+         GTWriteMessages(&probe, &m, 1, nullptr, &size) != GT_ERR_BAD_ARGUMENT;
+}
+
 // True when conv is one glot conversion without position ("%-5d"), as the
 // equiv-text of glot's own exports must be.
 bool oneConversion(const std::string &conv) {
@@ -122,7 +128,7 @@ void checkUnit(Unit *u, const ImportJob &job, Problems *p) {
   if (!mismatches.empty()) return;
   const Segment &text = chosen(*u, job);
   for (const Run &r : text) {
-    if (r.kind == Run::literal && xmlUnfit(r.text) != std::string::npos)
+    if (r.kind == Run::literal && !catalogHolds(r.text))
       p->add(u->at, unitName(*u) + ": a control character that a catalog cannot hold");
     if (r.kind == Run::value && !oneConversion(r.conv))
       p->add(u->at, unitName(*u) + ": " + r.text + " holds \"" + cEscape(r.conv) + "\", not one conversion");
@@ -159,21 +165,37 @@ std::vector<uint32_t> numberUnits(const Document &doc, const ImportJob &job, IdM
   return numbers;
 }
 
-std::vector<CatalogMessage> messagesOf(const Document &doc, const std::vector<uint32_t> &numbers,
-                                       const ImportJob &job) {
-  std::vector<CatalogMessage> ms;
+// One message of the catalog to write.
+struct Entry {
+  uint32_t number;
+  std::string text;  // as the loader will hold it
+  std::vector<std::string> notes;
+};
+
+std::vector<Entry> messagesOf(const Document &doc, const std::vector<uint32_t> &numbers, const ImportJob &job) {
+  std::vector<Entry> ms;
   for (size_t i = 0; i < doc.units.size(); ++i) {
     const Unit &u = doc.units[i];
-    CatalogMessage m;
-    m.number = numbers[i];
-    m.text = &chosen(u, job);
+    Entry m{numbers[i], messageText(chosen(u, job)), {}};
     uint32_t n;
     if (!numericId(u.id, &n)) m.notes.push_back("id: " + cEscape(u.id));
     m.notes.insert(m.notes.end(), u.notes.begin(), u.notes.end());
-    ms.push_back(m);
+    ms.push_back(std::move(m));
   }
-  std::sort(ms.begin(), ms.end(), [](const CatalogMessage &a, const CatalogMessage &b) { return a.number < b.number; });
+  std::sort(ms.begin(), ms.end(), [](const Entry &a, const Entry &b) { return a.number < b.number; });
   return ms;
+}
+
+// The catalog's bytes, written by the library.
+int32_t catalogBytes(const GTCatalogHeader &h, const std::vector<Entry> &entries, std::string *out) {
+  std::vector<std::vector<const char *>> notes(entries.size());
+  std::vector<GTCatalogMessage> ms;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    for (const std::string &n : entries[i].notes) notes[i].push_back(n.c_str());
+    ms.push_back({entries[i].number, entries[i].text.c_str(), notes[i].data(), notes[i].size()});
+  }
+  return fillBuffer([&](void *buf, size_t *size) { return GTWriteMessages(&h, ms.data(), ms.size(), buf, size); },
+                    out);
 }
 
 void warn(const ImportJob &job, const Document &doc) {
@@ -200,6 +222,14 @@ std::string languageOf(const ImportJob &job, const Document &doc, Problems *p) {
   return lang;
 }
 
+// The catalog written must load as written.
+bool verifyCatalog(const std::string &path, std::string *why) {
+  GTCheckReport r{};
+  if (GTCheckMessageFile(path.c_str(), false, &r) == GT_SUCCESS) return true;
+  *why = "the written catalog fails its check at line " + std::to_string(r.line) + ": " + r.reason;
+  return false;
+}
+
 int runImport(const ImportJob &job) {
   std::string data, why;
   if (!readFile(job.input, &data, &why)) return fail(job.input, why);
@@ -214,8 +244,7 @@ int runImport(const ImportJob &job) {
     problems.print();  // nothing was read: no more to say
     return exitFailure;
   }
-  CatalogHeader h;
-  h.language = languageOf(job, doc, &problems);
+  const std::string language = languageOf(job, doc, &problems);
   checkDuplicates(doc, &problems);
   for (Unit &u : doc.units) checkUnit(&u, job, &problems);
   IdMap map;
@@ -227,12 +256,20 @@ int runImport(const ImportJob &job) {
     return exitFailure;
   }
   warn(job, doc);
-  h.productName = !job.productName.empty() ? job.productName : !doc.productName.empty() ? doc.productName : "0";
-  h.productVersion = !job.productVersion.empty() ? job.productVersion
-                     : !doc.productVersion.empty() ? doc.productVersion : "0";
+  const std::string productName =
+      !job.productName.empty() ? job.productName : !doc.productName.empty() ? doc.productName : "0";
+  const std::string productVersion =
+      !job.productVersion.empty() ? job.productVersion : !doc.productVersion.empty() ? doc.productVersion : "0";
+  const GTCatalogHeader h = {language.c_str(), productName.c_str(), productVersion.c_str()};
+  std::string catalog;
+  // The texts passed their checks above, so a refusal is the header's.
+  if (int32_t rc = catalogBytes(h, messagesOf(doc, numbers, job), &catalog)) {
+    if (rc != GT_ERR_BAD_ARGUMENT) return failCode(job.output, rc);
+    return fail(job.output, "the product name or version holds a character that a catalog cannot hold");
+  }
   PendingFile out(job.output), ids(job.idsPath);
-  if (!out.write(catalogXml(h, messagesOf(doc, numbers, job)), true, &why)) return fail(job.output, why);
-  if (map.changed() && (!ids.write(map.text(), false, &why) || !ids.commit(&why))) return fail(job.idsPath, why);
+  if (!out.write(catalog, &why) || !verifyCatalog(out.temporary(), &why)) return fail(job.output, why);
+  if (map.changed() && (!ids.write(map.text(), &why) || !ids.commit(&why))) return fail(job.idsPath, why);
   if (!out.commit(&why)) return fail(job.output, why);
   return exitOk;
 }
@@ -259,8 +296,8 @@ int cmdImport(int argc, char **argv) {
   job.productName = a.value("product-name");
   job.productVersion = a.value("product-version");
   if (a.has("ids") && job.idsPath.empty()) return usage("import", "--ids needs a file name");
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
   return runImport(job);
 }
 

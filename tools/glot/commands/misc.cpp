@@ -7,11 +7,11 @@ int cmdVersion(int argc, char **argv) {
   ParsedArgs a;
   if (!parseArgs("version", argc, argv, 1, {}, &a)) return exitUsage;
   if (a.operands.size() != 1) return usage("version", "exactly one catalog is needed");
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
   char version[GT_MSG_VERSION_MAX] = "";
   if (int32_t rc = GTGetMsgFileVer(a.operands[0].c_str(), version))
-    return Catalog::failLoad(a.operands[0], true, rc);
+    return failLoad(a.operands[0], true, rc);
   printf("%s\n", version);
   return exitOk;
 }

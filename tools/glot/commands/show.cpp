@@ -126,22 +126,24 @@ int cmdShow(int argc, char **argv) {
   Output out(Output::pick(a.value("encoding")), true);
   if (int32_t rc = out.check()) return failCode("code page '" + out.codePage() + "'", rc);
 
-  Session session;
-  if (session.rc() != GT_SUCCESS) return failCode("", session.rc());
+  glot::Library library;
+  if (!library.ok()) return failCode("", library.code());
   const std::string &path = a.operands[0];
-  Catalog cat;
-  if (int32_t rc = cat.load(path, a.has("raw"))) return Catalog::failLoad(path, a.has("raw"), rc);
+  const bool raw = a.has("raw");
+  glot::Catalog cat;
+  if (glot::Status st = raw ? cat.load_raw(path.c_str()) : cat.load(path.c_str()); !st)
+    return failLoad(path, raw, st.code());
   printHeader(out, cat.table());
 
   if (numbers.empty()) {
     for (uint32_t n = 1; n <= cat.table()->msgCount; ++n)
-      if (const char *text = cat.slot(n)) printMessage(out, n, text, a.has("explain"));
+      if (const char *text = cat.text(n)) printMessage(out, n, text, a.has("explain"));
     return exitOk;
   }
   int status = exitOk;
   for (uint32_t n : numbers) {
-    const char *text = nullptr;
-    int32_t rc = cat.message(n, &text);
+    char *text = nullptr;
+    int32_t rc = GTGetMessage(cat.table(), n, &text);
     if (rc != GT_SUCCESS) {
       status = failCode(path + ": message " + std::to_string(n), rc);
     } else if (text == nullptr) {

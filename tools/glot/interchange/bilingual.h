@@ -1,9 +1,13 @@
-// What glot import reads from a bilingual file (XLIFF 1.2, XLIFF 2.0,
-// gettext PO), before ids and positions are settled.
+// The one face of the interchange wing, included by glot import and glot
+// export alone: what the readers make of a bilingual file (XLIFF 1.2,
+// XLIFF 2.0, gettext PO), the id map, positions and message texts, and
+// the bilingual files export writes. The wing's own headers (readers,
+// placeholders, escapes, the XML input) stay inside it.
 #ifndef GLOT_TOOL_BILINGUAL_H
 #define GLOT_TOOL_BILINGUAL_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,82 @@ struct ReadOptions {
 // Readers: fill doc from the file's bytes, adding every problem found.
 void readXliff(const std::string &data, const ReadOptions &o, Document *doc, Problems *p);
 void readPo(const std::string &data, const ReadOptions &o, Document *doc, Problems *p);
+
+// ---- messages (placeholders.cpp) ---------------------------------------
+
+// Gives the source's values their positions (printf argument numbers
+// first, the others in source order) and, when useTarget, the target's
+// values the positions of the source's values with the same key. Returns
+// the problems found, in words; empty on success.
+std::vector<std::string> numberUnit(Unit *u, bool useTarget);
+
+// The message as the loader will hold it: "%%" for a percent sign and
+// "CONV[POS]" for each value.
+std::string messageText(const Segment &seg);
+
+// The runs of a message that passed the engine's check: literal text
+// ("%%" read as "%") and values with their conversions and positions.
+Segment splitMessage(const std::string &message);
+
+// ---- the id map (idmap.cpp) ---------------------------------------------
+
+// An id that is a message number itself: decimal digits without a
+// leading zero, 1 to 2147483647.
+bool numericId(const std::string &id, uint32_t *n);
+
+class IdMap {
+ public:
+  // Reads path; a file that does not exist is an empty map. Every bad or
+  // conflicting line is added to p; false when there was one.
+  bool load(const std::string &path, Problems *p);
+  // The number of id, or 0.
+  uint32_t find(const std::string &id) const;
+  // The id that has number, or null.
+  const std::string *idOf(uint32_t number) const;
+  // Gives id the next number above every number in use and above floor;
+  // 0 when the numbers are exhausted. Numbers already given never change.
+  uint32_t add(const std::string &id, uint32_t floor);
+  bool changed() const { return changed_; }
+  // The map's file text: the lines read, then the ones added.
+  std::string text() const;
+
+ private:
+  std::map<std::string, uint32_t> byId_;
+  std::map<uint32_t, std::string> byNumber_;
+  std::vector<uint32_t> order_;
+  bool changed_ = false;
+};
+
+// ---- export (export_writers.cpp) -----------------------------------------
+
+struct ExportHeader {
+  std::string productName;
+  std::string productVersion;
+  std::string sourceLanguage;  // "ll" or "ll-RR"
+  std::string targetLanguage;  // empty when unknown
+};
+
+struct ExportMessage {
+  uint32_t number = 0;
+  Segment source;
+  Segment target;
+  bool hasTarget = false;
+};
+
+// XLIFF 1.2 of datatype "x-glot": text is literal, each value an
+// <x id="POS" ctype="x-glot" equiv-text="CONV"/>; an untranslated unit has
+// an empty target with state "needs-translation".
+std::string exportXliff(const ExportHeader &h, const std::vector<ExportMessage> &ms);
+// PO whose entries carry the flag glot-format, the message number as
+// msgctxt and each value as "%POS$CONV"; an untranslated entry has an empty
+// msgstr.
+std::string exportPo(const ExportHeader &h, const std::vector<ExportMessage> &ms);
+
+// ---- escapes (text_escape.cpp) ------------------------------------------
+
+// Writes backslash, double quote and control characters as C escapes
+// (\\ \" \n \t \r \a \b \f \v, else \ooo); other bytes stay.
+std::string cEscape(const std::string &text);
 
 }  // namespace cli
 

@@ -1,5 +1,5 @@
 // Writers of glot export.
-#include "export_writers.h"
+#include "bilingual.h"
 
 #include "text_escape.h"
 

@@ -1,5 +1,5 @@
 // The id map: read, looked up, extended, written.
-#include "idmap.h"
+#include "bilingual.h"
 
 #include <cerrno>
 #include <cstdlib>

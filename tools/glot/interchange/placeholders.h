@@ -25,20 +25,6 @@ void appendSegment(Segment *seg, const Segment &part);
 // Appends what an inline element stands for: a value, or literal text.
 void appendCode(Segment *seg, const InlineCode &c);
 
-// Gives the source's values their positions (printf argument numbers
-// first, the others in source order) and, when useTarget, the target's
-// values the positions of the source's values with the same key. Returns
-// the problems found, in words; empty on success.
-std::vector<std::string> numberUnit(Unit *u, bool useTarget);
-
-// The message as the loader will hold it: "%%" for a percent sign and
-// "CONV[POS]" for each value.
-std::string messageText(const Segment &seg);
-
-// The runs of a message that passed the engine's check: literal text
-// ("%%" read as "%") and values with their conversions and positions.
-Segment splitMessage(const std::string &message);
-
 // A glot conversion without position for a whole printf conversion
 // ("%ld" gives "%!d"); empty when text is not exactly one.
 std::string printfToGlot(const std::string &text, uint32_t *argument);

@@ -10,7 +10,6 @@
 
 #include "bilingual.h"
 #include "glot.h"
-#include "idmap.h"
 #include "placeholders.h"
 #include "text_escape.h"
 

@@ -95,14 +95,6 @@ std::string xmlAttr(const std::string &text) {
                          {'\t', "&#9;"}, {'\n', "&#10;"}, {'\r', "&#13;"}});
 }
 
-size_t xmlUnfit(const std::string &text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return i;
-  }
-  return std::string::npos;
-}
-
 bool validUtf8(const std::string &text) {
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);

@@ -1,16 +1,16 @@
 // Escapes of the files glot import and export read and write: C string
-// escapes (id maps, PO) and XML text and attribute escapes.
+// escapes (id maps, PO; cEscape is in bilingual.h) and XML text and
+// attribute escapes.
 #ifndef GLOT_TOOL_TEXT_ESCAPE_H
 #define GLOT_TOOL_TEXT_ESCAPE_H
 
 #include <initializer_list>
 #include <string>
 
+#include "bilingual.h"
+
 namespace cli {
 
-// Writes backslash, double quote and control characters as C escapes
-// (\\ \" \n \t \r \a \b \f \v, else \ooo); other bytes stay.
-std::string cEscape(const std::string &text);
 // Reads C escapes (those above, \ooo and \xHH). On a bad escape returns
 // false with *bad the offset of its backslash.
 bool cUnescape(const std::string &text, std::string *out, size_t *bad);
@@ -27,9 +27,6 @@ std::string xmlText(const std::string &text);
 // XML attribute value in double quotes: also " and tab, LF, CR as
 // character references, so that a parser keeps them.
 std::string xmlAttr(const std::string &text);
-// The first character of UTF-8 text that XML 1.0 cannot hold (a control
-// other than tab, LF, CR); npos when there is none.
-size_t xmlUnfit(const std::string &text);
 
 // True when text is well-formed UTF-8.
 bool validUtf8(const std::string &text);

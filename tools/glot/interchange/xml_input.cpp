@@ -1,4 +1,4 @@
-// The Expat driver of the XLIFF readers.
+// The XLIFF readers on the library's Expat driver.
 #include "xml_input.h"
 
 #include <expat.h>
@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 #include <new>
+
+#include "catalog/xml_driver.h"
 
 namespace cli {
 
@@ -18,11 +20,6 @@ XmlName splitName(const char *name) {
   if (sep == nullptr) return {std::string(), name};
   return {std::string(name, static_cast<size_t>(sep - name)), sep + 1};
 }
-
-struct ParserFree {
-  void operator()(XML_ParserStruct *p) const { XML_ParserFree(p); }
-};
-using Parser = std::unique_ptr<XML_ParserStruct, ParserFree>;
 
 struct Context {
   XML_Parser parser;
@@ -75,16 +72,10 @@ void XMLCALL onEntityDecl(void *data, const XML_Char *name, int, const XML_Char 
 }
 
 // Expat's words, with the name of an undefined entity.
-std::string errorText(XML_Parser parser, const std::string &data) {
-  XML_Error code = XML_GetErrorCode(parser);
-  std::string reason = std::string("not well-formed: ") + XML_ErrorString(code);
-  if (code != XML_ERROR_UNDEFINED_ENTITY) return reason;
-  XML_Index at = XML_GetCurrentByteIndex(parser);
-  if (at < 0 || static_cast<size_t>(at) >= data.size()) return reason;
-  size_t amp = data.rfind('&', static_cast<size_t>(at));
-  size_t semi = amp == std::string::npos ? amp : data.find(';', amp);
-  if (semi == std::string::npos || semi - amp > 64) return reason;
-  return reason + " " + data.substr(amp, semi - amp + 1);
+std::string errorText(const XmlRefusal &why) {
+  std::string reason = std::string("not well-formed: ") + XML_ErrorString(why.error);
+  if (why.entity[0] != '\0') reason += std::string(" ") + why.entity;
+  return reason;
 }
 
 }  // namespace
@@ -105,8 +96,8 @@ void parseXml(const std::string &data, const RootChooser &choose, Problems *p) {
     p->add(Place(), "the file is too large");
     return;
   }
-  Parser parser(XML_ParserCreateNS(nullptr, nsSeparator));
-  if (parser == nullptr) throw std::bad_alloc();
+  XmlParser parser;
+  if (!parser.renew(nsSeparator)) throw std::bad_alloc();
   Context c{parser.get(), &choose, nullptr, p};
   XML_SetUserData(parser.get(), &c);
   XML_SetElementHandler(parser.get(), onStart, onEnd);
@@ -115,8 +106,9 @@ void parseXml(const std::string &data, const RootChooser &choose, Problems *p) {
   if (XML_Parse(parser.get(), data.data(), static_cast<int>(data.size()), XML_TRUE) ==
           XML_STATUS_ERROR &&
       !c.stopped) {
-    if (XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
-    p->add(here(parser.get()), errorText(parser.get(), data));
+    XmlRefusal why = parser.refusal();
+    if (why.outOfMemory) throw std::bad_alloc();
+    p->add(here(parser.get()), errorText(why));
   }
 }
 

@@ -1,5 +1,6 @@
-// Expat under the readers of glot import: namespaces split from names,
-// places of elements, and not-well-formed input in words.
+// The library's Expat driver under the readers of glot import: every code
+// page a catalog may be in, namespaces split from names, places of
+// elements, and not-well-formed input in words.
 #ifndef GLOT_TOOL_XML_INPUT_H
 #define GLOT_TOOL_XML_INPUT_H
 

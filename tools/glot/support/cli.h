@@ -1,15 +1,17 @@
 // Shared pieces of the glot command-line tool. The tool uses only the
-// public interface of libglot (glot.h), and ICU directly for convert
-// (stream.h, list.cpp).
+// public interface of libglot (glot.h and glot.hpp), and ICU directly for
+// convert (stream.h, list.cpp).
 #ifndef GLOT_CLI_H
 #define GLOT_CLI_H
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "glot.h"
+#include "glot.hpp"
 
 namespace cli {
 
@@ -60,44 +62,20 @@ struct ParsedArgs {
 bool parseArgs(const char *command, int argc, char **argv, int first,
                const std::vector<OptionSpec> &specs, ParsedArgs *out, bool anywhere = true);
 
-// ---- library guards (library.cpp) --------------------------------------
+// ---- the library (library.cpp) -------------------------------------------
+//
+// The guards over the library and a loaded catalog are glot.hpp's
+// glot::Library and glot::Catalog.
 
-// Holds a reference on the library for one scope.
-class Session {
- public:
-  Session() : rc_(GTInit()) {}
-  ~Session() {
-    if (rc_ == GT_SUCCESS) GTClean();
-  }
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  int32_t rc() const { return rc_; }
+// Reports a failed load of path, with the line and column of the problem
+// when the catalog check finds it there; returns exitFailure.
+int failLoad(const std::string &path, bool raw, int32_t rc);
 
- private:
-  int32_t rc_;
-};
-
-// A loaded message file, freed at scope exit.
-class Catalog {
- public:
-  Catalog() = default;
-  ~Catalog();
-  Catalog(const Catalog &) = delete;
-  Catalog &operator=(const Catalog &) = delete;
-  int32_t load(const std::string &path, bool raw);
-  // Reports a failed load of path, with the line and column of the
-  // problem when the catalog check finds it there; returns exitFailure.
-  static int failLoad(const std::string &path, bool raw, int32_t rc);
-  MessageTable *table() const { return table_; }
-  // The message's UTF-8 text; rc GT_SUCCESS with null for an unused number.
-  int32_t message(uint32_t number, const char **text) const;
-  // The text of slot number, null when unused or beyond msgCount. Walks
-  // over all numbers read the table's own array, without a lock per call.
-  const char *slot(uint32_t number) const;
-
- private:
-  MessageTable *table_ = nullptr;
-};
+// Calls a library function that fills a buffer with the size convention
+// of GTCompileMessages (room in, bytes out, GT_ERR_BUFFER_TOO_SMALL with
+// the bytes needed), with a buffer of the size it asks for; on success
+// the bytes are in *out.
+int32_t fillBuffer(const std::function<int32_t(void *out, size_t *size)> &call, std::string *out);
 
 // The conversions of a format as the engine reads them (GTDescribeFormat
 // against table, null for the built-in one).

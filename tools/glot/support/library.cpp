@@ -1,20 +1,9 @@
-// Guards and queries over the library's message tables and formats.
+// Queries over the library's message tables and formats.
 #include "cli.h"
 
 namespace cli {
 
-Catalog::~Catalog() {
-  if (table_ != nullptr) GTFreeMessages(table_);
-}
-
-int32_t Catalog::load(const std::string &path, bool raw) {
-  MessageTable *t = nullptr;
-  int32_t rc = raw ? GTLoadRawMessages(path.c_str(), &t) : GTLoadMessages(path.c_str(), &t);
-  if (rc == GT_SUCCESS) table_ = t;
-  return rc;
-}
-
-int Catalog::failLoad(const std::string &path, bool raw, int32_t rc) {
+int failLoad(const std::string &path, bool raw, int32_t rc) {
   GTCheckReport report{};
   GTCheckMessageFile(path.c_str(), raw, &report);
   if (report.code != rc || report.line == 0 || report.reason[0] == 0) return failCode(path, rc);
@@ -23,16 +12,16 @@ int Catalog::failLoad(const std::string &path, bool raw, int32_t rc) {
   return fail(place, std::string(report.reason) + " (" + codeText(rc) + ")");
 }
 
-int32_t Catalog::message(uint32_t number, const char **text) const {
-  char *m = nullptr;
-  int32_t rc = GTGetMessage(table_, number, &m);
-  *text = m;
+int32_t fillBuffer(const std::function<int32_t(void *out, size_t *size)> &call, std::string *out) {
+  int32_t rc;
+  size_t size = 0;
+  do {
+    out->resize(size);
+    size = out->size();
+    rc = call(out->empty() ? nullptr : &(*out)[0], &size);
+  } while (rc == GT_ERR_BUFFER_TOO_SMALL);
+  if (rc == GT_SUCCESS) out->resize(size);
   return rc;
-}
-
-const char *Catalog::slot(uint32_t number) const {
-  if (table_ == nullptr || number == 0 || number > table_->msgCount) return nullptr;
-  return table_->msgArray[number];
 }
 
 int32_t describeFormat(const char *format, formTable *table,

@@ -1,6 +1,5 @@
 // Diagnostics on standard error, every library result with its name.
 #include "cli.h"
-#include "zed.h"
 
 namespace cli {
 
@@ -8,43 +7,25 @@ namespace {
 
 struct Description {
   int32_t code;
-  const char *name;  // null: the library's GTErrorName
   const char *text;
 };
 
-#define CLI_DESCRIPTION_ROW_(name, value, text) {value, nullptr, text},
+#define CLI_DESCRIPTION_ROW_(name, value, text) {value, text},
 // The library's codes, then the platform layer's, which the message-file
-// functions pass through unchanged and GTErrorName does not know.
-constexpr Description descriptions[] = {
-    GT_ERROR_LIST(CLI_DESCRIPTION_ROW_)
-    {ZED_ERR_ACCESS, "ZED_ERR_ACCESS", "permission denied"},
-    {ZED_ERR_NOT_FOUND, "ZED_ERR_NOT_FOUND", "no such file"},
-    {ZED_ERR_NOT_FILE, "ZED_ERR_NOT_FILE", "not a regular file"},
-    {ZED_ERR_EOF, "ZED_ERR_EOF", "unexpected end of file"},
-    {ZED_ERR_IO, "ZED_ERR_IO", "read error"},
-    {ZED_ERR_BAD_ARG, "ZED_ERR_BAD_ARG", "bad argument to the platform layer"},
-    {ZED_ERR_NO_MEMORY, "ZED_ERR_NO_MEMORY", "out of memory"},
-};
+// functions pass through unchanged.
+constexpr Description descriptions[] = {GT_ERROR_LIST(CLI_DESCRIPTION_ROW_)
+                                            GT_PLATFORM_ERROR_LIST(CLI_DESCRIPTION_ROW_)};
 #undef CLI_DESCRIPTION_ROW_
-
-const Description *find(int32_t code) {
-  for (const Description &d : descriptions)
-    if (d.code == code) return &d;
-  return nullptr;
-}
 
 }  // namespace
 
 const char *codeDescription(int32_t code) {
-  const Description *d = find(code);
-  return d != nullptr ? d->text : "error";
+  for (const Description &d : descriptions)
+    if (d.code == code) return d.text;
+  return "error";
 }
 
-std::string codeText(int32_t code) {
-  const Description *d = find(code);
-  const char *name = d != nullptr && d->name != nullptr ? d->name : GTErrorName(code);
-  return std::string(name) + ", " + std::to_string(code);
-}
+std::string codeText(int32_t code) { return std::string(GTErrorName(code)) + ", " + std::to_string(code); }
 
 int fail(const std::string &where, const std::string &text) {
   if (where.empty())
