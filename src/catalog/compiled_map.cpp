@@ -2,16 +2,11 @@
 // message-file entry points hand them over. A compiled table is the
 // mapping (read-only, shared with every process that maps the file) plus
 // one private block: the table record followed by its message slots.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "catalog/compiled.h"
 #include "catalog/msgtable.h"
+#include "catalog/xliff_read.h"
 #include "core/glot_internal.h"
 
 namespace {
@@ -19,22 +14,8 @@ namespace {
 // The private block of a compiled table; the slots follow it.
 struct CompiledTable {
   MessageTable table;  // first, so a MessageTable pointer is the block
-  void *map;
-  size_t mapSize;
-};
-
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : fd_(fd) {}
-  ~FdGuard() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FdGuard(const FdGuard &) = delete;
-  FdGuard &operator=(const FdGuard &) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
+  const void *map;
+  uint64_t mapSize;
 };
 
 // A validated mapping of a whole file, unmapped unless released.
@@ -42,25 +23,23 @@ class MappedImage {
  public:
   MappedImage() = default;
   ~MappedImage() {
-    if (map_ != nullptr) munmap(map_, size_);
+    if (map_ != nullptr) ZED_FileUnmap(map_, size_);
   }
   MappedImage(const MappedImage &) = delete;
   MappedImage &operator=(const MappedImage &) = delete;
-  void reset(void *map, size_t size) {
-    map_ = map;
-    size_ = size;
-  }
+  const void **addr() { return &map_; }
+  uint64_t *sizeAddr() { return &size_; }
   const unsigned char *bytes() const { return static_cast<const unsigned char *>(map_); }
-  size_t size() const { return size_; }
-  void *release() {
-    void *m = map_;
+  size_t size() const { return static_cast<size_t>(size_); }
+  const void *release() {
+    const void *m = map_;
     map_ = nullptr;
     return m;
   }
 
  private:
-  void *map_ = nullptr;
-  size_t size_ = 0;
+  const void *map_ = nullptr;
+  uint64_t size_ = 0;
 };
 
 CompiledVerdict fail(int32_t code, const char *reason) {
@@ -70,22 +49,11 @@ CompiledVerdict fail(int32_t code, const char *reason) {
   return v;
 }
 
-int openNonBlocking(const char *path) {
-  int fd;
-  do {
-    fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Reads the header; false when the file does not start with the magic.
-bool readHead(int fd, CompiledHeader *h, ssize_t *got) {
-  ssize_t n;
-  do {
-    n = pread(fd, h, sizeof *h, 0);
-  } while (n < 0 && errno == EINTR);
-  *got = n;
-  return n >= static_cast<ssize_t>(sizeof h->magic) &&
+// Reads the header; false when the file does not start with the magic or
+// cannot be read (the XLIFF reader then reports what its reads give).
+bool readHead(ZED_File file, CompiledHeader *h, uint64_t *got) {
+  *got = sizeof *h;
+  return ZED_FilePeek(file, 0, h, got) == ZED_OK && *got >= sizeof h->magic &&
          memcmp(h->magic, kCompiledMagic, sizeof h->magic) == 0;
 }
 
@@ -96,44 +64,30 @@ void *slotAddress(const CompiledHeader &h) {
   return reinterpret_cast<void *>(static_cast<uintptr_t>(uint64_t{h.slotBase} << 16));
 }
 
-// Maps the file at want when that place is free (never over another
-// mapping), else wherever the kernel chooses; MAP_FAILED on failure.
-void *mapFile(int fd, size_t size, void *want) {
-  if (want != nullptr) {
-    void *map = mmap(want, size, PROT_READ, MAP_SHARED | MAP_FIXED_NOREPLACE, fd, 0);
-    if (map == want) return map;
-    // Kernels before 4.17 take the flag as a mere hint.
-    if (map != MAP_FAILED) munmap(map, size);
-  }
-  return mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+CompiledVerdict mapFailure(int32_t rc) {
+  if (rc == ZED_ERR_NO_MEMORY) return fail(GT_ERR_NO_MEMORY, "out of memory");
+  return fail(rc, "the file cannot be mapped");
 }
 
-// Opens, maps and validates everything but the index rows and the slot
-// array; inPlace asks for the mapping at the slot array's address. Result:
-// kNotCompiled, GT_SUCCESS with img holding the mapping, or a failure
-// described by *v.
-int32_t openImage(const char *path, MappedImage *img, CompiledVerdict *v, bool inPlace = false) {
+// Opens (as the XLIFF reader does, with its codes and reasons), maps and
+// validates everything but the index rows and the slot array; inPlace
+// asks for the mapping at the slot array's address. Result: kNotCompiled
+// for a file without the magic, GT_SUCCESS with img holding the mapping,
+// or a failure described by *v (and in sink, for a failed open).
+int32_t openImage(const char *path, MappedImage *img, CompiledVerdict *v, CheckSink *sink,
+                  bool inPlace = false) {
   if (path == nullptr) return kNotCompiled;
-  FdGuard fd(openNonBlocking(path));
-  struct stat st;
-  // Anything but a regular file goes on to the XLIFF reader, whose open
-  // through the platform layer refuses it without blocking.
-  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kNotCompiled;
+  FileGuard file;
+  int32_t rc = openMsgFile(path, file, sink);
+  if (rc != GT_SUCCESS) return (*v = fail(rc, nullptr)).code;
   CompiledHeader h;
-  ssize_t got;
-  if (!readHead(fd.get(), &h, &got)) return kNotCompiled;
-  if (got < static_cast<ssize_t>(sizeof h))
+  uint64_t got = 0;
+  if (!readHead(file.get(), &h, &got)) return kNotCompiled;
+  if (got < sizeof h)
     return (*v = fail(GT_ERR_BAD_MSG_FILE, "the file is shorter than a compiled header")).code;
-  *v = validateCompiledHeader(h, static_cast<uint64_t>(st.st_size));
-  if (v->code != GT_SUCCESS) return v->code;
-  size_t size = static_cast<size_t>(st.st_size);
-  void *map = mapFile(fd.get(), size, inPlace ? slotAddress(h) : nullptr);
-  if (map == MAP_FAILED)
-    return (*v = errno == ENOMEM ? fail(GT_ERR_NO_MEMORY, "out of memory")
-                                 : fail(GT_ERR_BAD_MSG_FILE, "the file cannot be mapped"))
-        .code;
-  img->reset(map, size);
-  *v = validateCompiled(img->bytes(), size);
+  rc = ZED_FileMap(file.get(), inPlace ? slotAddress(h) : nullptr, img->addr(), img->sizeAddr());
+  if (rc != ZED_OK) return (*v = mapFailure(rc)).code;
+  *v = validateCompiled(img->bytes(), img->size());
   return v->code;
 }
 
@@ -185,7 +139,7 @@ void recordReport(GTCheckReport *report, const CompiledVerdict &v) {
 
 int32_t mapCompiled(const char *path, bool raw, MessageTable **table, CompiledVerdict *verdict) {
   MappedImage img;
-  int32_t rc = openImage(path, &img, verdict, true);
+  int32_t rc = openImage(path, &img, verdict, nullptr, true);
   if (rc != GT_SUCCESS) return rc;
   *verdict = formCompiled(img.bytes(), raw);
   if (verdict->code != GT_SUCCESS) return verdict->code;
@@ -209,7 +163,7 @@ int32_t mapCompiled(const char *path, bool raw, MessageTable **table, CompiledVe
 void releaseCompiled(MessageTable *table) {
   if (table == nullptr) return;
   CompiledTable *ct = reinterpret_cast<CompiledTable *>(table);
-  munmap(ct->map, ct->mapSize);
+  ZED_FileUnmap(ct->map, ct->mapSize);
   ZED_free(ct);
 }
 
@@ -230,7 +184,7 @@ int32_t compiledVersion(const char *path, char *version) {
   if (!glotReady() || version == nullptr) return kNotCompiled;
   MappedImage img;
   CompiledVerdict v;
-  int32_t rc = openImage(path, &img, &v);
+  int32_t rc = openImage(path, &img, &v, nullptr);
   if (rc == kNotCompiled) return rc;
   version[0] = '\0';
   if (rc != GT_SUCCESS) return rc;
@@ -260,10 +214,15 @@ int32_t visitCompiled(const char *path, bool raw, GTMessageVisitFn visit, void *
 int32_t compiledCheck(const char *path, bool raw, GTCheckReport *report, GTMessageVisitFn visit,
                       void *context) {
   if (!glotReady() || report == nullptr) return kNotCompiled;
+  memset(report, 0, sizeof *report);
+  CheckSink sink;
+  memset(&sink, 0, sizeof sink);
+  sink.report = report;
   MappedImage img;
   CompiledVerdict v;
-  int32_t rc = openImage(path, &img, &v);
+  int32_t rc = openImage(path, &img, &v, &sink);
   if (rc == kNotCompiled) return rc;
+  if (report->code != GT_SUCCESS) return report->code;  // the open's own report
   if (rc == GT_SUCCESS) v = formCompiled(img.bytes(), raw);
   if (v.code == GT_SUCCESS) v = indexCompiled(img.bytes(), nullptr);
   if (v.code == GT_SUCCESS && visit != nullptr) v.code = visitCompiled(path, raw, visit, context);
