@@ -10,12 +10,13 @@
 namespace {
 
 // A node built in place in a tagged block, or null.
-tableItem *newItem(MessageTable *table, TableRelease release) {
+tableItem *newItem(MessageTable *table, const TableKind *kind, const uint64_t *marks) {
   void *block = ZED_malloc(glbResHandle, sizeof(tableItem));
   if (block == nullptr) return nullptr;
   tableItem *item = new (block) tableItem;
   item->table = table;
-  item->release = release;
+  item->kind = kind;
+  item->marks = marks;
   item->prev = nullptr;
   item->next.store(nullptr, std::memory_order_relaxed);
   return item;
@@ -23,7 +24,7 @@ tableItem *newItem(MessageTable *table, TableRelease release) {
 
 }  // namespace
 
-MsgTableList::MsgTableList() : sentinel(newItem(nullptr, nullptr)), tableCount(0) {
+MsgTableList::MsgTableList() : sentinel(newItem(nullptr, nullptr, nullptr)), tableCount(0) {
   if (sentinel != nullptr) sentinel->prev = sentinel;
 }
 
@@ -42,8 +43,8 @@ tableItem *MsgTableList::IsInList(const MessageTable *table) const {
   return nullptr;
 }
 
-int32_t MsgTableList::Insert(MessageTable *table, TableRelease release) {
-  tableItem *item = newItem(table, release);
+int32_t MsgTableList::Insert(MessageTable *table, const TableKind *kind, const uint64_t *marks) {
+  tableItem *item = newItem(table, kind, marks);
   if (item == nullptr) return GT_ERR_NO_MEMORY;
   MutexGuard lock(tableListMutex);
   tableItem *head = sentinel->next.load(std::memory_order_relaxed);
@@ -89,8 +90,8 @@ void MsgTableList::freeTable(MessageTable *table) {
 
 void MsgTableList::freeTableItem(tableItem *item) {
   if (item->table != nullptr) {
-    if (item->release != nullptr)
-      item->release(item->table);
+    if (item->kind != nullptr)
+      item->kind->release(item->table);
     else
       freeTable(item->table);
     item->table = nullptr;
@@ -105,8 +106,13 @@ GT_API int32_t GTGetMessage(MessageTable *table, uint32_t number, char **message
   if (message == nullptr) return GT_ERR_BAD_ARGUMENT;
   *message = nullptr;
   ReadSection section(tableListMutex);
-  if (msgTableList->IsInList(table) == nullptr) return GT_ERR_TABLE_NOT_FOUND;
+  const tableItem *item = msgTableList->IsInList(table);
+  if (item == nullptr) return GT_ERR_TABLE_NOT_FOUND;
   if (number == 0 || number > table->msgCount) return GT_ERR_MSG_NOT_FOUND;
+  if (item->marks != nullptr && !testMark(item->marks, number)) {
+    int32_t rc = item->kind->check(table, number);
+    if (rc != GT_SUCCESS) return rc;
+  }
   *message = table->msgArray[number];
   return GT_SUCCESS;
 }

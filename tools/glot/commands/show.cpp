@@ -133,12 +133,17 @@ int cmdShow(int argc, char **argv) {
   if (int32_t rc = cat.load(path, a.has("raw"))) return Catalog::failLoad(path, a.has("raw"), rc);
   printHeader(out, cat.table());
 
-  if (numbers.empty()) {
-    for (uint32_t n = 1; n <= cat.table()->msgCount; ++n)
-      if (const char *text = cat.slot(n)) printMessage(out, n, text, a.has("explain"));
-    return exitOk;
-  }
   int status = exitOk;
+  if (numbers.empty()) {
+    for (uint32_t n = 1; n <= cat.table()->msgCount; ++n) {
+      int32_t refused;
+      if (const char *text = cat.slot(n, &refused))
+        printMessage(out, n, text, a.has("explain"));
+      else if (refused != GT_SUCCESS)
+        status = failCode(path + ": message " + std::to_string(n), refused);
+    }
+    return status;
+  }
   for (uint32_t n : numbers) {
     const char *text = nullptr;
     int32_t rc = cat.message(n, &text);

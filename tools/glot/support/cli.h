@@ -91,9 +91,10 @@ class Catalog {
   MessageTable *table() const { return table_; }
   // The message's UTF-8 text; rc GT_SUCCESS with null for an unused number.
   int32_t message(uint32_t number, const char **text) const;
-  // The text of slot number, null when unused or beyond msgCount. Walks
-  // over all numbers read the table's own array, without a lock per call.
-  const char *slot(uint32_t number) const;
+  // The text of message number, null when unused, beyond msgCount or
+  // refused by its lookup (a compiled catalog's damaged message), which
+  // *refused (when given) then names; GT_SUCCESS otherwise.
+  const char *slot(uint32_t number, int32_t *refused = nullptr) const;
 
  private:
   MessageTable *table_ = nullptr;

@@ -17,8 +17,11 @@ int32_t Catalog::load(const std::string &path, bool raw) {
 int Catalog::failLoad(const std::string &path, bool raw, int32_t rc) {
   GTCheckReport report{};
   GTCheckMessageFile(path.c_str(), raw, &report);
-  if (report.code != rc || report.line == 0 || report.reason[0] == 0) return failCode(path, rc);
-  std::string place = path + ":" + std::to_string(report.line);
+  if (report.code != rc || report.reason[0] == 0) return failCode(path, rc);
+  // A compiled catalog's refusals have no place but a reason of their own.
+  if (report.line == 0 && rc != GT_ERR_BAD_MSG_FILE) return failCode(path, rc);
+  std::string place = path;
+  if (report.line != 0) place += ":" + std::to_string(report.line);
   if (report.column != 0) place += ":" + std::to_string(report.column);
   return fail(place, std::string(report.reason) + " (" + codeText(rc) + ")");
 }
@@ -30,9 +33,13 @@ int32_t Catalog::message(uint32_t number, const char **text) const {
   return rc;
 }
 
-const char *Catalog::slot(uint32_t number) const {
+const char *Catalog::slot(uint32_t number, int32_t *refused) const {
+  if (refused != nullptr) *refused = GT_SUCCESS;
   if (table_ == nullptr || number == 0 || number > table_->msgCount) return nullptr;
-  return table_->msgArray[number];
+  const char *text = nullptr;
+  int32_t rc = message(number, &text);
+  if (rc != GT_SUCCESS && refused != nullptr) *refused = rc;
+  return rc == GT_SUCCESS ? text : nullptr;
 }
 
 int32_t describeFormat(const char *format, formTable *table,
