@@ -13,20 +13,26 @@ namespace {
 
 // The private block of a compiled table; the marks and slots follow it.
 struct CompiledTable {
-  MessageTable table;    // first, so a MessageTable pointer is the block
   const unsigned char *file;
   const void *map;       // the mapping to release, or null for a caller's image
   uint64_t mapSize;
   CompiledHeader h;      // the checked header
   CompiledLayout at;
-  uint64_t *ready;       // bit n: msgArray[n] may be served
+  uint64_t *ready;       // bit n: msgArray[n] may be served; marksOf(&table)
   uint64_t *blocks;      // bit k: block k's rows have passed
   bool ownSlots;         // msgArray is the private slots, not the file's
+  MessageTable table;    // last, so that the marks follow it as the registry expects
 };
+static_assert(sizeof(CompiledTable) % 8 == 0 &&
+                  offsetof(CompiledTable, table) + sizeof(MessageTable) == sizeof(CompiledTable),
+              "the marks follow the record");
 
-CompiledTable *tableOf(MessageTable *t) { return reinterpret_cast<CompiledTable *>(t); }
+CompiledTable *tableOf(MessageTable *t) {
+  return reinterpret_cast<CompiledTable *>(reinterpret_cast<char *>(t) -
+                                           offsetof(CompiledTable, table));
+}
 const CompiledTable *tableOf(const MessageTable *t) {
-  return reinterpret_cast<const CompiledTable *>(t);
+  return tableOf(const_cast<MessageTable *>(t));
 }
 
 uint64_t markWords(uint64_t bits) { return (bits + 63) / 64; }
@@ -231,7 +237,7 @@ void compiledOwnMapping(MessageTable *table, const void *map, uint64_t size) {
 }
 
 int32_t registerCompiled(MessageTable *table) {
-  return msgTableList->Insert(table, &kCompiledKind, tableOf(table)->ready);
+  return msgTableList->Insert(table, &kCompiledKind);
 }
 
 void releaseCompiled(MessageTable *table) {

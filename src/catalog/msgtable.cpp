@@ -10,13 +10,13 @@
 namespace {
 
 // A node built in place in a tagged block, or null.
-tableItem *newItem(MessageTable *table, const TableKind *kind, const uint64_t *marks) {
+tableItem *newItem(MessageTable *table, const TableKind *kind) {
   void *block = ZED_malloc(glbResHandle, sizeof(tableItem));
   if (block == nullptr) return nullptr;
   tableItem *item = new (block) tableItem;
   item->table = table;
   item->kind = kind;
-  item->marks = marks;
+  item->checked = kind != nullptr && kind->check != nullptr;
   item->prev = nullptr;
   item->next.store(nullptr, std::memory_order_relaxed);
   return item;
@@ -24,7 +24,7 @@ tableItem *newItem(MessageTable *table, const TableKind *kind, const uint64_t *m
 
 }  // namespace
 
-MsgTableList::MsgTableList() : sentinel(newItem(nullptr, nullptr, nullptr)), tableCount(0) {
+MsgTableList::MsgTableList() : sentinel(newItem(nullptr, nullptr)), tableCount(0) {
   if (sentinel != nullptr) sentinel->prev = sentinel;
 }
 
@@ -43,8 +43,8 @@ tableItem *MsgTableList::IsInList(const MessageTable *table) const {
   return nullptr;
 }
 
-int32_t MsgTableList::Insert(MessageTable *table, const TableKind *kind, const uint64_t *marks) {
-  tableItem *item = newItem(table, kind, marks);
+int32_t MsgTableList::Insert(MessageTable *table, const TableKind *kind) {
+  tableItem *item = newItem(table, kind);
   if (item == nullptr) return GT_ERR_NO_MEMORY;
   MutexGuard lock(tableListMutex);
   tableItem *head = sentinel->next.load(std::memory_order_relaxed);
@@ -109,7 +109,9 @@ GT_API int32_t GTGetMessage(MessageTable *table, uint32_t number, char **message
   const tableItem *item = msgTableList->IsInList(table);
   if (item == nullptr) return GT_ERR_TABLE_NOT_FOUND;
   if (number == 0 || number > table->msgCount) return GT_ERR_MSG_NOT_FOUND;
-  if (item->marks != nullptr && !testMark(item->marks, number)) {
+  // A checked table's marked message is served without a taken branch.
+  if (__builtin_expect(item->checked, 1) &&
+      __builtin_expect(!testMark(marksOf(table), number), 0)) {
     int32_t rc = item->kind->check(table, number);
     if (rc != GT_SUCCESS) return rc;
   }

@@ -14,19 +14,29 @@ typedef void (*TableRelease)(MessageTable *table);
 // the lookup's refusal.
 typedef int32_t (*TableCheck)(MessageTable *table, uint32_t number);
 
-// A kind of table besides a loaded XLIFF one.
+// A kind of table besides a loaded XLIFF one. A kind with a check keeps
+// one mark per message number directly behind each table's record (bit n
+// of the 64-bit words there): a lookup serves msgArray[n] as it stands
+// once mark n is set, and asks check first while it is clear.
 struct TableKind {
   TableRelease release;  // frees the table
-  TableCheck check;      // for tables registered with marks
+  TableCheck check;      // null: every slot may be served as it stands
 };
 
 // Bit i of an array of marks, read and set without a lock: a set mark
-// stays set, and what was written before it is seen by its readers.
+// stays set, and what was written before it is seen by the readers that
+// see it set.
 inline bool testMark(const uint64_t *marks, uint32_t i) {
   return (__atomic_load_n(&marks[i / 64], __ATOMIC_ACQUIRE) >> (i % 64) & 1) != 0;
 }
 inline void setMark(uint64_t *marks, uint32_t i) {
   __atomic_fetch_or(&marks[i / 64], uint64_t{1} << (i % 64), __ATOMIC_RELEASE);
+}
+
+// The marks behind a table's record (for a kind with a check). They sit at
+// a fixed place, so that a lookup reads them without a pointer to follow.
+inline const uint64_t *marksOf(const MessageTable *table) {
+  return reinterpret_cast<const uint64_t *>(table + 1);
 }
 
 // One node of the registry's list; the sentinel holds no table. Readers
@@ -35,7 +45,7 @@ inline void setMark(uint64_t *marks, uint32_t i) {
 struct tableItem {
   MessageTable *table;
   const TableKind *kind;  // null for a loaded XLIFF table (MsgTableList::freeTable)
-  const uint64_t *marks;  // null, or bit n set once slot n may be served as it stands
+  bool checked;           // kind has a check: lookups test the table's marks
   tableItem *prev;  // the node before; the sentinel for the newest node; writers only
   std::atomic<tableItem *> next;  // the node after; null for the oldest node
 };
@@ -60,10 +70,8 @@ class MsgTableList {
   // pointer is only compared.
   tableItem *IsInList(const MessageTable *table) const;
   // Takes tableListMutex. kind frees the table when it leaves the registry
-  // (null: freeTable); with marks, a lookup of a number whose mark is clear
-  // goes to kind->check first.
-  int32_t Insert(MessageTable *table, const TableKind *kind = nullptr,
-                 const uint64_t *marks = nullptr);
+  // (null: freeTable) and checks its lookups when it has a check.
+  int32_t Insert(MessageTable *table, const TableKind *kind = nullptr);
   // Takes tableListMutex; frees the table once no lookup can still hold it.
   int32_t Remove(MessageTable *table);
   // Frees a node with its table (through its kind); tolerates a partly
