@@ -33,7 +33,8 @@
 // A file with a slot array that the loader manages to map at its address
 // serves as its own table: the slots are shared pages of the file and the
 // load writes no private page but the table record and its marks. Anywhere
-// else the loader fills private slots as for a file without the array.
+// else, and for a file without the array, the table has private slots,
+// each filled when its message passes its check.
 #ifndef GLOT_COMPILED_H
 #define GLOT_COMPILED_H
 

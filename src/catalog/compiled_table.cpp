@@ -1,8 +1,9 @@
 // A compiled table: the image (a mapping, shared with every process that
 // maps the file) plus one private block: the table record, the marks of
 // what has passed its check, and, unless the file's own slot array
-// serves, the message slots. A load checks the head of the image; each
-// message is checked at its first lookup, and the marks remember it.
+// serves, the message slots, each filled when its message passes. A load
+// checks the head of the image; each message is checked at its first
+// lookup, and the marks remember it.
 #include <cstring>
 
 #include "catalog/compiled.h"
@@ -64,18 +65,6 @@ CompiledTable *allocTable(const CompiledHeader &h, bool ownSlots) {
   return ct;
 }
 
-// Private slots from the rows as they stand: checked only at each
-// message's first lookup, so a damaged row is never served, but its place
-// is bounded to the text area for programs that read msgArray directly.
-void fillSlots(CompiledTable *ct) {
-  char *text = const_cast<char *>(reinterpret_cast<const char *>(ct->file + ct->at.text));
-  for (uint32_t i = 0; i < ct->h.entryCount; ++i) {
-    CompiledEntry e = compiledRow(ct->file, ct->at, i);
-    if (e.number != 0 && e.number <= ct->h.msgCount && e.offset < ct->h.textSize)
-      ct->table.msgArray[e.number] = text + e.offset;
-  }
-}
-
 void fillRecord(CompiledTable *ct) {
   MessageTable *t = &ct->table;
   char *strings = const_cast<char *>(reinterpret_cast<const char *>(ct->file + ct->at.strings));
@@ -131,17 +120,18 @@ CompiledVerdict passBlock(CompiledTable *ct, uint32_t k) {
   return v;
 }
 
-// The slots of number agree with the checked rows: the place of its
-// record (at offset in the text area), or none, in the file's array and in
-// the private one.
-CompiledVerdict checkSlots(const CompiledTable *ct, uint32_t number, bool present,
-                           uint64_t offset) {
+// The file's slot of number agrees with the checked rows: the place of
+// its record (at offset in the text area), or none. A private slot is
+// written here, before the number's mark is set, and read by lookups only
+// after it is; two threads that check the same number write the same value.
+CompiledVerdict passSlots(CompiledTable *ct, uint32_t number, bool present, uint64_t offset) {
   if (hasSlots(ct->h) &&
       fileSlot(ct, number) != (present ? slotBaseAddress(ct->h) + ct->at.text + offset : 0))
     return refuseCompiled("the slot array differs from the index", number);
-  const char *text = reinterpret_cast<const char *>(ct->file + ct->at.text + offset);
-  if (ct->ownSlots && ct->table.msgArray[number] != (present ? text : nullptr))
-    return refuseCompiled("the slot array differs from the index", number);
+  if (ct->ownSlots && present) {
+    char *text = const_cast<char *>(reinterpret_cast<const char *>(ct->file + ct->at.text + offset));
+    __atomic_store_n(&ct->table.msgArray[number], text, __ATOMIC_RELAXED);
+  }
   return CompiledVerdict();
 }
 
@@ -160,7 +150,7 @@ CompiledVerdict checkNumber(CompiledTable *ct, uint32_t number) {
       offset = compiledRow(ct->file, ct->at, row).offset;
     }
   }
-  return checkSlots(ct, number, present, offset);
+  return passSlots(ct, number, present, offset);
 }
 
 // What a check of the whole file adds to a load's: every block, every
@@ -205,7 +195,6 @@ int32_t openCompiledImage(const unsigned char *file, size_t size, bool raw, bool
   ct->file = file;
   ct->h = h;
   ct->at = at;
-  if (ct->ownSlots) fillSlots(ct);
   fillRecord(ct);
   if (whole) *verdict = checkWhole(ct);
   if (verdict->code != GT_SUCCESS) {

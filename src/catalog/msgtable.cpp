@@ -115,7 +115,9 @@ GT_API int32_t GTGetMessage(MessageTable *table, uint32_t number, char **message
     int32_t rc = item->kind->check(table, number);
     if (rc != GT_SUCCESS) return rc;
   }
-  *message = table->msgArray[number];
+  // Atomic, since a check may fill a slot that another thread's check of
+  // the same number fills with the same value (a plain load on x86).
+  *message = __atomic_load_n(&table->msgArray[number], __ATOMIC_RELAXED);
   return GT_SUCCESS;
 }
 
