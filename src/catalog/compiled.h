@@ -198,8 +198,6 @@ int32_t openCompiledImage(const unsigned char *file, size_t size, bool raw, bool
 // (when not null) saying why. Thread safe; the verdict of a passing
 // number is kept, so later calls cost one bit test.
 int32_t checkCompiledMessage(MessageTable *table, uint32_t number, CompiledVerdict *verdict);
-// Whether number has passed its check.
-bool compiledMessageReady(const MessageTable *table, uint32_t number);
 // Makes the table release map (of size bytes) with itself.
 void compiledOwnMapping(MessageTable *table, const void *map, uint64_t size);
 // Registers the table, its lookups checked by checkCompiledMessage.

@@ -32,9 +32,6 @@ CompiledTable *tableOf(MessageTable *t) {
   return reinterpret_cast<CompiledTable *>(reinterpret_cast<char *>(t) -
                                            offsetof(CompiledTable, table));
 }
-const CompiledTable *tableOf(const MessageTable *t) {
-  return tableOf(const_cast<MessageTable *>(t));
-}
 
 uint64_t markWords(uint64_t bits) { return (bits + 63) / 64; }
 
@@ -214,10 +211,6 @@ int32_t checkCompiledMessage(MessageTable *table, uint32_t number, CompiledVerdi
   if (v.code == GT_SUCCESS) setMark(ct->ready, number);
   if (verdict != nullptr) *verdict = v;
   return v.code;
-}
-
-bool compiledMessageReady(const MessageTable *table, uint32_t number) {
-  return testMark(tableOf(table)->ready, number);
 }
 
 void compiledOwnMapping(MessageTable *table, const void *map, uint64_t size) {
