@@ -752,7 +752,7 @@ TEST_F(Compiled, ToolSaysWhyItRefusesACompiledFile) {
   TempFile o(old, ".gcat"), d(damaged, ".gcat"), out("", ".out");
   const std::string recompile =
       "the catalog was compiled in format version 1, which this library no longer reads; "
-      "compile it again with glot compile (GT_ERR_BAD_MSG_FILE, -7996)";
+      "compile it again from its source (glot compile) (GT_ERR_BAD_MSG_FILE, -7996)";
   struct Row {
     int line;
     std::vector<std::string> args;

@@ -148,7 +148,7 @@ CompiledVerdict validateCompiledHeader(const CompiledHeader &h, uint64_t size) {
   if (h.byteOrder != kCompiledByteOrder) return refuseCompiled("the byte-order mark is damaged");
   if (h.formatVersion == 1)
     return refuseCompiled("the catalog was compiled in format version 1, which this library no "
-                  "longer reads; compile it again with glot compile");
+                  "longer reads; compile it again from its source (glot compile)");
   if (h.formatVersion != kCompiledFormat)
     return refuseCompiled("the compiled catalog has an unknown format version; "
                   "this library reads version 2");
