@@ -1,9 +1,9 @@
 // The checks a compiled catalog passes before any of it is served. They
-// read only inside the image, compute every offset from 32-bit sizes in
-// 64 bits (so nothing overflows), and accept exactly the files the writer
-// produces; anything else is GT_ERR_BAD_MSG_FILE with a reason. The CRCs
-// catch damage; the structural rules keep even a file whose CRCs were
-// recomputed by hand from being read outside its areas.
+// read only inside the image and compute every offset from 32-bit sizes in
+// 64 bits (so nothing overflows); a refusal is GT_ERR_BAD_MSG_FILE with a
+// reason. The CRCs catch damage; the structural rules keep even a file
+// whose CRCs were recomputed by hand from being read outside its areas,
+// and every text served ends in two NULs inside its record.
 #include <cstring>
 
 #include "catalog/compiled.h"
