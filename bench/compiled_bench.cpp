@@ -9,11 +9,19 @@
 //    pays the other's start-up.
 //  - BM_LoadVsXliff: the compiled load and free against the XLIFF load and
 //    free of the same catalog, in turn, in this process.
-//  - BM_GetMessageVsLoaded: GTGetMessage on a compiled table against the
-//    same calls on the XLIFF-loaded table, blocks of calls in turn.
+//  - BM_GetMessageVsLoaded: GTGetMessage on a compiled table whose
+//    messages have all been looked up once against the same calls on the
+//    XLIFF-loaded table, blocks of calls in turn.
+//  - BM_FirstLookupVsLoaded: the first GTGetMessage of each message of a
+//    newly loaded compiled table (which checks the message's rows, text
+//    and slot, and maps its pages) against the same calls on the
+//    XLIFF-loaded table.
 //  - BM_CompiledMemory: what a compiled table costs: the file's pages
 //    mapped (from /proc/self/smaps) and the private bytes under the
 //    library's memory tag (the platform layer's accounting), per message.
+//  - BM_CheckCosts: the checks alone, on an image in memory: the load's
+//    (header, product strings, block table) and a first lookup's (a block
+//    of rows and one text), printed as a summary line.
 // Each ratio counter is the peer's time over ours; bench/run.sh prints it
 // inverted (ours over the peer's).
 #include <benchmark/benchmark.h>
@@ -32,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/compiled.h"
 #include "core/glot_internal.h"
 #include "glot.h"
 #include "zed_testctl.h"
@@ -127,6 +136,10 @@ Files &files() {
 
 // ------------------------------------------------------- fresh processes
 
+int64_t nanoseconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
+}
+
 // The first load and lookup of each side, as a new process makes them.
 // Result: nanoseconds, or -1 when the message was not found.
 int64_t gettextFirst(const Files &f) {
@@ -135,19 +148,24 @@ int64_t gettextFirst(const Files &f) {
   const char *m = dgettext(kDomain, ("message " + std::to_string(kProbe)).c_str());
   Clock::time_point t1 = Clock::now();
   if (strncmp(m, "File ", 5) != 0) return -1;
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
+  return nanoseconds(t0, t1);
 }
+
+// The first lookup's share of a new process's time, for the counters.
+int64_t firstLookupNs = -1;
 
 int64_t glotFirst(const Files &f) {
   Clock::time_point t0 = Clock::now();
   MessageTable *t = nullptr;
   char *m = nullptr;
   GTLoadMessages(f.gcat.c_str(), &t);
-  GTGetMessage(t, kProbe, &m);
   Clock::time_point t1 = Clock::now();
+  GTGetMessage(t, kProbe, &m);
+  Clock::time_point t2 = Clock::now();
   if (m == nullptr || strncmp(m, "File ", 5) != 0) return -1;
   GTFreeMessages(t);
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
+  firstLookupNs = nanoseconds(t1, t2);
+  return nanoseconds(t0, t2);
 }
 
 int64_t (*sideNamed(const std::string &name))(const Files &) {
@@ -156,9 +174,10 @@ int64_t (*sideNamed(const std::string &name))(const Files &) {
   return nullptr;
 }
 
-// Starts this program anew to time one side; its time comes back as
-// text on a pipe. Result: nanoseconds, or -1.
-int64_t inNewProcess(const char *side, const Files &f) {
+// Starts this program anew to time one side; its time (and the first
+// lookup's, into *lookup when not null) comes back as text on a pipe.
+// Result: nanoseconds, or -1.
+int64_t inNewProcess(const char *side, const Files &f, int64_t *lookup = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   pid_t pid = fork();
@@ -176,7 +195,10 @@ int64_t inNewProcess(const char *side, const Files &f) {
   int ws = 0;
   if (pid > 0) waitpid(pid, &ws, 0);
   if (n <= 0 || !WIFEXITED(ws) || WEXITSTATUS(ws) != 0) return -1;
-  return strtoll(buf, nullptr, 10);
+  char *rest = nullptr;
+  int64_t ns = strtoll(buf, &rest, 10);
+  if (lookup != nullptr) *lookup = strtoll(rest, nullptr, 10);
+  return ns;
 }
 
 // The new process: --side NAME DIR. Prints the side's nanoseconds.
@@ -187,7 +209,7 @@ int runSide(const char *name, const char *dir) {
   setlocale(LC_ALL, "C.UTF-8");
   if (GTInit() != GT_SUCCESS) return 1;
   int64_t ns = side(f);
-  printf("%lld\n", static_cast<long long>(ns));
+  printf("%lld %lld\n", static_cast<long long>(ns), static_cast<long long>(firstLookupNs));
   return ns < 0 ? 1 : 0;
 }
 
@@ -197,16 +219,16 @@ void BM_LoadVsGettext(benchmark::State &state) {
     state.SkipWithError(f.error.c_str());
     return;
   }
-  int64_t glot = 0, gettext = 0;
+  int64_t glot = 0, gettext = 0, lookup = 0;
   bool glotFirstInTurn = true;
   for (auto _ : state) {
-    int64_t a, b;
+    int64_t a, b, l = 0;
     if (glotFirstInTurn) {
-      a = inNewProcess("glot", f);
+      a = inNewProcess("glot", f, &l);
       b = inNewProcess("gettext", f);
     } else {
       b = inNewProcess("gettext", f);
-      a = inNewProcess("glot", f);
+      a = inNewProcess("glot", f, &l);
     }
     glotFirstInTurn = !glotFirstInTurn;
     if (a < 0 || b < 0) {
@@ -215,9 +237,11 @@ void BM_LoadVsGettext(benchmark::State &state) {
     }
     glot += a;
     gettext += b;
+    lookup += l;
   }
   double n = static_cast<double>(state.iterations());
   state.counters["glot_us"] = static_cast<double>(glot) / n / 1e3;
+  state.counters["glot_first_lookup_us"] = static_cast<double>(lookup) / n / 1e3;
   state.counters["gettext_us"] = static_cast<double>(gettext) / n / 1e3;
   state.counters["ratio"] = glot > 0 ? static_cast<double>(gettext) / static_cast<double>(glot) : 0;
 }
@@ -266,6 +290,7 @@ void BM_GetMessageVsLoaded(benchmark::State &state) {
   MessageTable *loaded = nullptr, *compiled = nullptr;
   GTLoadMessages(f.xlf.c_str(), &loaded);
   GTLoadMessages(f.gcat.c_str(), &compiled);
+  lookups(compiled, 1);  // every message's first lookup, and its check, is behind
   double tl = 0, tc = 0;
   for (auto _ : state) {
     tc += lookups(compiled, 10);
@@ -280,6 +305,29 @@ void BM_GetMessageVsLoaded(benchmark::State &state) {
   state.counters["ratio"] = tl / tc;
 }
 BENCHMARK(BM_GetMessageVsLoaded)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_FirstLookupVsLoaded(benchmark::State &state) {
+  const Files &f = files();
+  GTInit();
+  MessageTable *loaded = nullptr;
+  GTLoadMessages(f.xlf.c_str(), &loaded);
+  lookups(loaded, 1);
+  double tl = 0, tc = 0;
+  for (auto _ : state) {
+    MessageTable *compiled = nullptr;
+    GTLoadMessages(f.gcat.c_str(), &compiled);
+    tc += lookups(compiled, 1);
+    GTFreeMessages(compiled);
+    tl += lookups(loaded, 1);
+  }
+  GTFreeMessages(loaded);
+  GTClean();
+  double calls = static_cast<double>(state.iterations()) * ((kMessages + 6) / 7);
+  state.counters["compiled_ns"] = tc / calls * 1e9;
+  state.counters["loaded_ns"] = tl / calls * 1e9;
+  state.counters["ratio"] = tl / tc;
+}
+BENCHMARK(BM_FirstLookupVsLoaded)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // ------------------------------------------------------------- memory
 
@@ -313,7 +361,11 @@ void BM_CompiledMemory(benchmark::State &state) {
     MessageTable *t = nullptr;
     GTLoadMessages(f.gcat.c_str(), &t);
     size_t sum = 0;
-    for (uint32_t n = 1; n <= t->msgCount; ++n) sum += GTMsgLen(t->msgArray[n]);
+    for (uint32_t n = 1; n <= t->msgCount; ++n) {
+      char *m = nullptr;
+      GTGetMessage(t, n, &m);
+      sum += GTMsgLen(m);
+    }
     benchmark::DoNotOptimize(sum);
     priv = static_cast<double>(ZEDTest_LiveBytes(glbResHandle) - before);
     mapped = mappedRss(t->productName);
@@ -327,6 +379,52 @@ void BM_CompiledMemory(benchmark::State &state) {
 }
 BENCHMARK(BM_CompiledMemory)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
+// ------------------------------------------------------------ the checks
+
+struct CheckCosts {
+  double headNs = 0, lookupNs = 0;
+  uint64_t headBytes = 0;
+} checkCosts;
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// On an image in memory whose pages are all present: the head check of a
+// load, then the first-lookup check of every 7th message on new tables.
+void BM_CheckCosts(benchmark::State &state) {
+  const std::string image = readFile(files().gcat);
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(image.data());
+  GTInit();
+  double head = 0, lookup = 0, heads = 0, checks = 0;
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(validateHead(p, image.size()).code);
+    head += std::chrono::duration<double>(Clock::now() - t0).count();
+    heads += 100;
+    MessageTable *t = nullptr;
+    CompiledVerdict v;
+    if (openCompiledImage(p, image.size(), false, false, &t, &v) != GT_SUCCESS) abort();
+    t0 = Clock::now();
+    for (uint32_t n = 1; n <= kMessages; n += 7) checkCompiledMessage(t, n, nullptr);
+    lookup += std::chrono::duration<double>(Clock::now() - t0).count();
+    checks += (kMessages + 6) / 7;
+    releaseCompiled(t);
+  }
+  GTClean();
+  CompiledHeader h;
+  memcpy(&h, p, sizeof h);
+  checkCosts.headBytes = compiledLayout(h).index;
+  checkCosts.headNs = head / heads * 1e9;
+  checkCosts.lookupNs = lookup / checks * 1e9;
+  state.counters["head_check_ns"] = checkCosts.headNs;
+  state.counters["first_lookup_check_ns"] = checkCosts.lookupNs;
+}
+BENCHMARK(BM_CheckCosts)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -334,6 +432,12 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
+  if (checkCosts.headBytes != 0)
+    printf("summary: compiled catalog of %d messages: the load's check %.2f us (%llu bytes: "
+           "header, product strings, block table), a first lookup's check %.0f ns (65 index "
+           "rows and one text), page faults aside\n",
+           kMessages, checkCosts.headNs / 1e3, static_cast<unsigned long long>(checkCosts.headBytes),
+           checkCosts.lookupNs);
   benchmark::Shutdown();
   return 0;
 }

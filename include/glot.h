@@ -250,6 +250,9 @@ GT_API int32_t GTLoadRawMessages(const char *path, MessageTable **table);
 #define GT_MSG_VERSION_MAX 20
 GT_API int32_t GTGetMsgFileVer(const char *path, char *version);
 
+/* A message of a registered table by number. A compiled table's message
+ * whose bytes are damaged gives GT_ERR_BAD_MSG_FILE (see Compiled catalogs
+ * below). */
 GT_API int32_t GTGetMessage(MessageTable *table, uint32_t number,
                             char **message);
 GT_API int32_t GTFreeMessages(MessageTable *table);
@@ -506,18 +509,33 @@ GT_API int32_t GTCheckMessageFileVisit(const char *path, bool raw,
  * it and writes its compiled image to out: on entry *size is the room in
  * bytes, on success the bytes written; GT_ERR_BUFFER_TOO_SMALL (also for
  * a null out) stores the bytes needed. Load failures give the load's code.
+ * It writes format version 2 only.
  *
  * The loads, GTGetMsgFileVer and GTCheckMessageFile recognise a compiled
  * file by its first byte, 0x89, which no XML document can start with. It
- * is mapped read-only and shared between processes, and validated
- * completely (size, checksum, every offset and terminator) before use:
+ * is mapped read-only and shared between processes. Every part of it is
+ * covered by a CRC-32C or compared with what one covers, so any change of
+ * up to 32 adjacent bits and any truncation is refused before a byte that
+ * depends on it is served:
+ *  - the loads and the version probe check the header, the product
+ *    strings and the index's block table; GTCheckMessageFile and
+ *    GTCompileMessages check every message as well;
+ *  - GTGetMessage checks a message of a compiled table at its first
+ *    lookup (its index rows, its text and its slot) and remembers the
+ *    verdict; a damaged message gives GT_ERR_BAD_MSG_FILE with a null
+ *    message at that lookup and every later one, while the other messages
+ *    are served; nothing refused is ever handed out, and GTMsgLen of a
+ *    message served stops at its own two NULs;
+ *  - msgArray of a compiled table is not checked: mapped at its preferred
+ *    address it is the file's own array, elsewhere a message's slot is
+ *    filled at its first lookup; read messages through GTGetMessage;
  *  - its texts and product strings are read-only: never write into them;
  *  - it holds one form: loading a normal compiled file with
  *    GTLoadRawMessages, or a raw one with GTLoadMessages, is refused;
- *  - a file compiled on a machine of the other byte order, one of an
- *    unknown format version, and a truncated or damaged one give
- *    GT_ERR_BAD_MSG_FILE, each with its own reason from the check;
- *  - the version probe validates the whole file as a load does;
+ *  - a file compiled on a machine of the other byte order, one of format
+ *    version 1 (compile it again) or of an unknown version, and a
+ *    truncated or damaged one give GT_ERR_BAD_MSG_FILE, each with its own
+ *    reason from the check;
  *  - replace a compiled file by renaming a new one over it: a file
  *    truncated while a process has it mapped faults that process.
  * Any path that is not a regular file (a FIFO, a device, a directory) is

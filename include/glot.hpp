@@ -1037,11 +1037,20 @@ class Catalog {
   MessageTable *table() const noexcept { return table_; }
 
   // The text of message `number` as the table holds it (UTF-8, ended by
-  // two NUL bytes), or null when the catalog holds no such message. Reads
-  // the table itself, without a lookup: for walks over every number.
-  const char *text(uint32_t number) const noexcept {
+  // two NUL bytes), or null when the catalog holds no such message or its
+  // lookup refuses it (a damaged message of a compiled catalog), which
+  // *refused then names (GT_SUCCESS otherwise). For walks over every
+  // number; goes through GTGetMessage, so no unchecked byte is handed out.
+  const char *text(uint32_t number, int32_t *refused = nullptr) const noexcept {
+    if (refused != nullptr) *refused = GT_SUCCESS;
     if (table_ == nullptr || number == 0 || number > table_->msgCount) return nullptr;
-    return table_->msgArray[number];
+    char *t = nullptr;
+    int32_t rc = GTGetMessage(table_, number, &t);
+    if (rc != GT_SUCCESS) {
+      if (refused != nullptr) *refused = rc;
+      return nullptr;
+    }
+    return t;
   }
 
   // A message's text (without its two closing NUL bytes).

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/compiled.h"
 #include "test_support.h"
 #include "xliff_support.h"
 
@@ -55,6 +56,36 @@ TEST_F(CompiledThreads, LoadLookUpAndFreeOnEightThreads) {
   }
   for (std::thread &t : threads) t.join();
   EXPECT_EQ(0, wrong.load());
+}
+
+// Eight threads look up every message of one table at once, each in its
+// own order, so that first lookups of the same message meet: every
+// lookup serves the message, and a damaged one is refused on every
+// thread.
+TEST_F(CompiledThreads, FirstLookupsOfOneTableOnEightThreads) {
+  TempFile xlf(catalog());
+  std::string image = compiled(xlf.path());
+  const CompiledHeader *h = reinterpret_cast<const CompiledHeader *>(image.data());
+  image[compiledLayout(*h).text + 1] ^= 1;  // message 1's text
+  TempFile gcat(image, ".gcat");
+  for (int round = 0; round < 10; ++round) {
+    MessageTable *t = nullptr;
+    ASSERT_EQ(GT_SUCCESS, GTLoadMessages(gcat.path(), &t));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (uint32_t k = 0; k < 8; ++k) {
+      threads.emplace_back([&, k] {
+        for (uint32_t i = 0; i < 200; ++i) {
+          uint32_t n = (i * (2 * k + 1) + k * 25) % 200 + 1;
+          std::string want = n == 1 ? "<error -7996>" : "m" + std::to_string(n);
+          if (xliff_support::msg(t, n) != want) ++wrong;
+        }
+      });
+    }
+    for (std::thread &th : threads) th.join();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
+  }
 }
 
 }  // namespace

@@ -25,7 +25,14 @@ using gtest_support::TempFile;
 using xliff_support::doc;
 using xliff_support::unit;
 
-class Compiled : public xliff_support::StartedLibrary {};
+// Every test also gives back every mapping it made.
+class Compiled : public xliff_support::StartedLibrary {
+ protected:
+  void TearDown() override {
+    StartedLibrary::TearDown();
+    EXPECT_EQ(0, ZEDTest_LiveMaps()) << "every table unmaps its file";
+  }
+};
 
 const std::string examplesDir = std::string(GLOT_TEST_DATA) + "/../../examples/catalog";
 
@@ -144,8 +151,13 @@ TEST_F(Compiled, RoundTripOfEdgeShapes) {
   }
 }
 
-// The private memory of a compiled table is one block: the record and
-// msgCount + 1 slots; the registry adds its node.
+// What a table of n numbers with b blocks of rows keeps in its one
+// private block beside the record: a mark per number and per block.
+uint64_t markBytes(uint64_t n, uint64_t b) { return 8 * ((n + 64) / 64 + (b + 63) / 64); }
+
+// The private memory of a compiled table is one block: the record, the
+// marks and, where the file's own slots do not serve, msgCount + 1 slots;
+// the registry adds its node.
 TEST_F(Compiled, PrivateMemoryIsTheSlotsAndOneRecord) {
   TempFile xlf(bigCatalog());
   TempFile gcat(compileBytes(xlf.path(), false), ".gcat");
@@ -153,7 +165,8 @@ TEST_F(Compiled, PrivateMemoryIsTheSlotsAndOneRecord) {
   MessageTable *t = load(gcat.path(), false);
   ASSERT_NE(nullptr, t);
   EXPECT_EQ(blocks + 2, ZEDTest_LiveBlocks(glbResHandle));
-  EXPECT_LE(ZEDTest_LiveBytes(glbResHandle) - bytes, 8 * (10000 + 1) + 128);
+  EXPECT_LE(ZEDTest_LiveBytes(glbResHandle) - bytes,
+            static_cast<int64_t>(8 * (10000 + 1) + markBytes(10000, 157) + 256));
   EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
   EXPECT_EQ(blocks, ZEDTest_LiveBlocks(glbResHandle));
   EXPECT_EQ(bytes, ZEDTest_LiveBytes(glbResHandle));
@@ -170,13 +183,15 @@ TEST_F(Compiled, SecondMappingFillsItsOwnSlots) {
   MessageTable *first = load(gcat.path(), false);
   ASSERT_NE(nullptr, first);
   // In place (where the build maps there), the slots are the file's own
-  // and the load's private memory is the table record and its list node.
+  // and the load's private memory is the table record, its marks and its
+  // list node.
   const char *map = first->productName - sizeof(CompiledHeader);
   const char *array = reinterpret_cast<const char *>(first->msgArray);
   EXPECT_EQ(kSlotsInPlace, array >= map && array < map + image.size());
   if (kSlotsInPlace) {
     EXPECT_EQ(map + image.size() - 8 * (uint64_t{first->msgCount} + 1), array);
-    EXPECT_LE(ZEDTest_LiveBytes(glbResHandle) - bytes, 128);
+    EXPECT_LE(ZEDTest_LiveBytes(glbResHandle) - bytes,
+              static_cast<int64_t>(markBytes(10000, 157) + 256));
   }
   MessageTable *second = load(gcat.path(), false);
   ASSERT_NE(nullptr, second);
@@ -255,205 +270,307 @@ CompiledHeader &headerOf(std::string &image) {
   return *reinterpret_cast<CompiledHeader *>(&image[0]);
 }
 
-void fixChecksum(std::string &image) {
-  headerOf(image).checksum =
-      compiledChecksum(reinterpret_cast<const unsigned char *>(image.data()), image.size());
+CompiledLayout layoutOf(std::string &image) { return compiledLayout(headerOf(image)); }
+
+unsigned char *bytesOf(std::string &image) { return reinterpret_cast<unsigned char *>(&image[0]); }
+
+// Recomputes every CRC, the block table and the slots, as a hostile
+// writer would after changing the rest.
+void seal(std::string &image) { sealCompiled(bytesOf(image), image.size()); }
+
+// Recomputes only the head's CRC.
+void sealHead(std::string &image) {
+  uint64_t at = layoutOf(image).headCrc;
+  storeLe32(bytesOf(image) + at, crc32c(0, image.data(), static_cast<size_t>(at)));
 }
 
 CompiledEntry &row(std::string &image, uint32_t i) {
-  CompiledLayout at = compiledLayout(headerOf(image));
-  return reinterpret_cast<CompiledEntry *>(&image[at.index])[i];
+  return reinterpret_cast<CompiledEntry *>(&image[layoutOf(image).index])[i];
+}
+
+CompiledBlock &block(std::string &image, uint32_t k) {
+  return reinterpret_cast<CompiledBlock *>(&image[layoutOf(image).blocks])[k];
 }
 
 uint64_t &slot(std::string &image, uint32_t n) {
-  CompiledLayout at = compiledLayout(headerOf(image));
-  return reinterpret_cast<uint64_t *>(&image[at.slots])[n];
+  return reinterpret_cast<uint64_t *>(&image[layoutOf(image).slots])[n];
 }
 
-char &textByte(std::string &image, uint64_t i) {
-  return image[compiledLayout(headerOf(image)).text + i];
-}
+char &textByte(std::string &image, uint64_t i) { return image[layoutOf(image).text + i]; }
 
 uint32_t swap32(uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
 }
 
-// Every way a compiled file can be wrong: each gives GT_ERR_BAD_MSG_FILE
-// from the load, the probe and the check, with the check's own reason.
+// Looks up every number of a table; the first refused number, or 0 when
+// all were served.
+uint32_t firstRefused(MessageTable *t) {
+  for (uint32_t n = 1; n <= t->msgCount; ++n) {
+    char *m = reinterpret_cast<char *>(1);
+    int32_t rc = GTGetMessage(t, n, &m);
+    if (rc != GT_SUCCESS) {
+      EXPECT_EQ(GT_ERR_BAD_MSG_FILE, rc) << "message " << n;
+      EXPECT_EQ(nullptr, m) << "message " << n;
+      return n;
+    }
+  }
+  return 0;
+}
+
+// Every way a compiled file can be wrong. The check and GTCompileMessages
+// refuse each with GT_ERR_BAD_MSG_FILE and the check's own reason; the
+// load refuses what its checks cover (the header, the product strings, the
+// block table), and otherwise the lookup of the message concerned refuses
+// while the others are served unchanged.
 TEST_F(Compiled, DamagedOrForeignFilesAreRefused) {
-  // 25 bytes of text: the image ends in 7 bytes of padding.
+  // 25 bytes of text: the last record holds 3 bytes of padding.
   TempFile xlf(doc(unit("1", "Hello") + unit("2", "brave") + unit("3", "new world"), "en-US"));
   const std::string good = compileBytes(xlf.path(), false);
+  const std::vector<std::string> texts = {"", "Hello", "brave", "new world"};
   using Edit = std::function<void(std::string &)>;
+  enum Fix { none, head, all };
   struct Row {
     int line;
     Edit edit;
-    bool fix;            // recompute the checksum after the edit
+    Fix fix;             // what is recomputed after the edit
+    uint32_t refusedAt;  // the first lookup refused; 0: the load refuses
     const char *reason;  // part of the check's reason
   } rows[] = {
-      {__LINE__, [](std::string &s) { s.resize(8); }, false, "shorter than a compiled header"},
-      {__LINE__, [](std::string &s) { s.resize(63); }, false, "shorter than a compiled header"},
-      {__LINE__, [](std::string &s) { s.resize(64); }, false, "length differs"},
-      {__LINE__, [](std::string &s) { s.resize(s.size() - 8); }, false, "length differs"},
-      {__LINE__, [](std::string &s) { s.resize(s.size() - 1); }, false, "length differs"},
-      {__LINE__, [](std::string &s) { s += std::string(8, '\0'); }, false, "length differs"},
+      {__LINE__, [](std::string &s) { s.resize(8); }, none, 0, "shorter than a compiled header"},
+      {__LINE__, [](std::string &s) { s.resize(63); }, none, 0, "shorter than a compiled header"},
+      {__LINE__, [](std::string &s) { s.resize(64); }, none, 0, "length differs"},
+      {__LINE__, [](std::string &s) { s.resize(s.size() - 8); }, none, 0, "length differs"},
+      {__LINE__, [](std::string &s) { s.resize(s.size() - 1); }, none, 0, "length differs"},
+      {__LINE__, [](std::string &s) { s += std::string(8, '\0'); }, none, 0, "length differs"},
       {__LINE__, [](std::string &s) { headerOf(s).byteOrder = swap32(kCompiledByteOrder); },
-       false, "other byte order"},
-      {__LINE__, [](std::string &s) { headerOf(s).byteOrder = 0x04030102; }, true,
+       none, 0, "other byte order"},
+      {__LINE__, [](std::string &s) { headerOf(s).byteOrder = 0x04030102; }, all, 0,
        "byte-order mark is damaged"},
-      {__LINE__, [](std::string &s) { headerOf(s).formatVersion = 2; }, true,
+      {__LINE__, [](std::string &s) { headerOf(s).formatVersion = 1; }, all, 0,
+       "format version 1, which this library no longer reads; compile it again"},
+      {__LINE__, [](std::string &s) { headerOf(s).formatVersion = 3; }, all, 0,
        "unknown format version"},
-      {__LINE__, [](std::string &s) { headerOf(s).formatVersion = 0; }, true,
+      {__LINE__, [](std::string &s) { headerOf(s).formatVersion = 0; }, all, 0,
        "unknown format version"},
-      {__LINE__, [](std::string &s) { textByte(s, 3) ^= 1; }, false, "checksum"},
-      {__LINE__, [](std::string &s) { headerOf(s).language[0] ^= 1; }, false, "checksum"},
-      {__LINE__, [](std::string &s) { headerOf(s).checksum ^= 1; }, false, "checksum"},
-      {__LINE__, [](std::string &s) { headerOf(s).flags |= 4; }, true, "unknown flags"},
-      {__LINE__, [](std::string &s) { headerOf(s).slotBase = 1; }, true, "slot array's address"},
-      {__LINE__, [](std::string &s) { headerOf(s).slotBase = kSlotBaseHigh; }, true,
+      {__LINE__, [](std::string &s) { headerOf(s).language[0] ^= 1; }, none, 0,
+       "the header, the product strings or the block table are damaged"},
+      {__LINE__, [](std::string &s) { s[layoutOf(s).headCrc] ^= 1; }, none, 0,
+       "the header, the product strings or the block table are damaged"},
+      {__LINE__, [](std::string &s) { s[64 + 2] ^= 0x20; }, none, 0,
+       "the header, the product strings or the block table are damaged"},
+      {__LINE__, [](std::string &s) { block(s, 0).crc ^= 1; }, none, 0,
+       "the header, the product strings or the block table are damaged"},
+      {__LINE__, [](std::string &s) { headerOf(s).flags |= 4; }, all, 0, "unknown flags"},
+      {__LINE__, [](std::string &s) { headerOf(s).reserved[1] = 1; }, all, 0, "unknown flags"},
+      {__LINE__, [](std::string &s) { headerOf(s).slotBase = 1; }, all, 0, "slot array's address"},
+      {__LINE__, [](std::string &s) { headerOf(s).slotBase = kSlotBaseHigh; }, all, 0,
        "slot array's address"},
-      {__LINE__, [](std::string &s) { headerOf(s).slotBase = 0; }, true, "slot array's address"},
-      {__LINE__, [](std::string &s) { headerOf(s).flags &= ~kCompiledSlots; }, true,
+      {__LINE__, [](std::string &s) { headerOf(s).slotBase = 0; }, all, 0, "slot array's address"},
+      {__LINE__, [](std::string &s) { headerOf(s).flags &= ~kCompiledSlots; }, all, 0,
        "slot array's address"},
-      {__LINE__, [](std::string &s) { slot(s, 2) += 1; }, true, "slot array differs"},
-      {__LINE__, [](std::string &s) { slot(s, 3) = 0; }, true, "slot array differs"},
-      {__LINE__, [](std::string &s) { slot(s, 0) = slot(s, 1); }, true, "slot array differs"},
-      {__LINE__, [](std::string &s) { headerOf(s).msgCount = 0x80000000u; }, true,
+      {__LINE__, [](std::string &s) { headerOf(s).msgCount = 0x80000000u; }, all, 0,
        "beyond 2147483647"},
-      {__LINE__, [](std::string &s) { headerOf(s).entryCount += 1; }, true,
+      {__LINE__, [](std::string &s) { headerOf(s).entryCount += 1; }, all, 0,
        "message count does not fit"},
-      {__LINE__, [](std::string &s) { headerOf(s).stringsSize += 8; }, true, "do not add up"},
-      {__LINE__, [](std::string &s) { headerOf(s).textSize += 8; }, true, "do not add up"},
-      {__LINE__, [](std::string &s) { headerOf(s).stringsSize = 0xFFFFFFFFu; }, true,
+      {__LINE__, [](std::string &s) { headerOf(s).entryCount = 0; }, all, 0,
+       "message count does not fit"},
+      {__LINE__, [](std::string &s) { headerOf(s).stringsSize += 8; }, all, 0, "do not add up"},
+      {__LINE__, [](std::string &s) { headerOf(s).textSize += 8; }, all, 0, "do not add up"},
+      {__LINE__, [](std::string &s) { headerOf(s).textSize += 1; }, all, 0,
+       "text area's size does not fit"},
+      {__LINE__, [](std::string &s) { headerOf(s).stringsSize = 0xFFFFFFFFu; }, all, 0,
        "do not add up"},
-      {__LINE__, [](std::string &s) { headerOf(s).entryCount = 0; }, true,
-       "message count does not fit"},
+      {__LINE__, [](std::string &s) { headerOf(s).language[2] = 'x'; }, all, 0,
+       "language or country"},
+      {__LINE__, [](std::string &s) { headerOf(s).country[0] = 0; }, all, 0,
+       "language or country"},
+      {__LINE__, [](std::string &s) { s[64 + 5] = 0; }, all, 0, "product version"},
+      {__LINE__, [](std::string &s) { s[64] = 0; }, all, 0, "product name"},
+      {__LINE__, [](std::string &s) { s[layoutOf(s).blocks - 1] = 1; }, all, 0,
+       "padding behind the product strings"},
+      {__LINE__, [](std::string &s) { s[layoutOf(s).headCrc - 1] = 1; }, all, 0,
+       "padding behind the block table"},
+      {__LINE__, [](std::string &s) { row(s, 0).number = 0; }, all, 0, "not rising"},
+      {__LINE__, [](std::string &s) { slot(s, 0) = slot(s, 1); }, none, 0, "word 0 is not zero"},
+      // What the first lookup of a message checks.
+      {__LINE__, [](std::string &s) { textByte(s, 3) ^= 1; }, none, 1, "text is damaged"},
+      {__LINE__, [](std::string &s) { textByte(s, 9) ^= 0x80; }, none, 1,
+       "text is damaged"},  // the record's CRC
+      {__LINE__, [](std::string &s) { textByte(s, 14) = 0; }, none, 2, "text is damaged"},
+      {__LINE__, [](std::string &s) { row(s, 1).offset += 1; }, none, 1, "the index rows are damaged"},
+      {__LINE__, [](std::string &s) { block(s, 0).firstNumber = 2; }, head, 1,
+       "an index row differs from the block table"},
+      {__LINE__, [](std::string &s) { slot(s, 2) += 1; }, none, 2, "the slot array differs"},
+      {__LINE__, [](std::string &s) { slot(s, 3) = 0; }, none, 3, "the slot array differs"},
+      {__LINE__, [](std::string &s) { row(s, 1).number = row(s, 0).number; }, all, 1,
+       "not rising"},
+      {__LINE__, [](std::string &s) { row(s, 0).offset = 1; }, all, 1, "does not start behind"},
+      {__LINE__, [](std::string &s) { row(s, 2).offset = row(s, 1).offset + 1; }, all, 1,
+       "does not start behind"},
+      {__LINE__, [](std::string &s) { row(s, 2).offset = 0xFFFFFFF0u; }, all, 1,
+       "does not start behind"},
       {__LINE__,
        [](std::string &s) {
          headerOf(s).msgCount += 1;  // and its slot, so that the sizes still add up
          headerOf(s).fileSize += 8;
          s += std::string(8, '\0');
        },
-       true, "largest message number has no text"},
-      {__LINE__, [](std::string &s) { headerOf(s).language[2] = 'x'; }, true,
-       "language or country"},
-      {__LINE__, [](std::string &s) { headerOf(s).country[0] = 0; }, true,
-       "language or country"},
-      {__LINE__, [](std::string &s) { s[64 + 5] = 0; }, true, "product version"},
-      {__LINE__, [](std::string &s) { s[64] = 0; }, true, "product name"},
-      {__LINE__, [](std::string &s) { row(s, 1).number = row(s, 0).number; }, true,
-       "not rising"},
-      {__LINE__, [](std::string &s) { row(s, 0).number = 0; }, true, "not rising"},
-      {__LINE__, [](std::string &s) { row(s, 0).offset = 1; }, true, "does not start behind"},
-      {__LINE__, [](std::string &s) { row(s, 2).offset = row(s, 1).offset + 1; }, true,
-       "does not start behind"},
-      {__LINE__, [](std::string &s) { row(s, 2).offset = 0xFFFFFFF0u; }, true,
-       "does not start behind"},
-      {__LINE__, [](std::string &s) { textByte(s, headerOf(s).textSize - 1) = 'x'; }, true,
+       all, 1, "largest message number has no text"},
+      {__LINE__, [](std::string &s) { textByte(s, headerOf(s).textSize - 5) = 'x'; }, all, 3,
        "not ended by two NUL bytes"},
-      {__LINE__, [](std::string &s) { s[compiledLayout(headerOf(s)).slots - 1] = 1; }, true,
-       "padding behind the texts"},
+      // Two NULs dropped by a writer that recomputed the CRCs: the text
+      // would run on into the next one.
+      {__LINE__, [](std::string &s) { textByte(s, 5) = 'x', textByte(s, 6) = 'y'; }, all, 1,
+       "not ended by two NUL bytes"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.line);
     std::string bad = good;
     r.edit(bad);
-    if (r.fix) fixChecksum(bad);
+    if (r.fix == all) seal(bad);
+    if (r.fix == head) sealHead(bad);
+    ASSERT_NE(good, bad);
     TempFile f(bad, ".gcat");
-    MessageTable *t = reinterpret_cast<MessageTable *>(16);
-    int32_t rc = GTLoadMessages(f.path(), &t);
-    EXPECT_EQ(GT_ERR_BAD_MSG_FILE, rc);
-    EXPECT_TRUE(t == nullptr || t == reinterpret_cast<MessageTable *>(16));
-    char v[GT_MSG_VERSION_MAX] = "x";
-    EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTGetMsgFileVer(f.path(), v));
-    EXPECT_STREQ("", v);
     GTCheckReport report;
     EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCheckMessageFile(f.path(), false, &report));
     EXPECT_NE(nullptr, strstr(report.reason, r.reason)) << report.reason;
     size_t size = 0;
     EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCompileMessages(f.path(), false, nullptr, &size));
+    MessageTable *t = reinterpret_cast<MessageTable *>(16);
+    int32_t rc = GTLoadMessages(f.path(), &t);
+    char v[GT_MSG_VERSION_MAX] = "x";
+    int32_t probe = GTGetMsgFileVer(f.path(), v);
+    if (r.refusedAt == 0) {
+      EXPECT_EQ(GT_ERR_BAD_MSG_FILE, rc);
+      EXPECT_TRUE(t == nullptr || t == reinterpret_cast<MessageTable *>(16));
+      EXPECT_EQ(GT_ERR_BAD_MSG_FILE, probe);
+      EXPECT_STREQ("", v);
+      continue;
+    }
+    ASSERT_EQ(GT_SUCCESS, rc);
+    EXPECT_EQ(GT_SUCCESS, probe);
+    EXPECT_EQ(r.refusedAt, firstRefused(t));
+    for (uint32_t n = 1; n <= 3; ++n) {
+      char *m = nullptr;
+      if (GTGetMessage(t, n, &m) == GT_SUCCESS) {
+        EXPECT_EQ(texts[n], std::string(m, GTMsgLen(m))) << "message " << n;
+      }
+    }
+    EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
   }
 }
 
-// The checksum's values are part of the format: files written by any
-// build must keep validating. Sizes cover runs ending in every lane, and
-// blocks on both sides of a vector loop's pairs.
-TEST(CompiledChecksum, ValuesAreFixed) {
-  struct Row {
-    int line;
-    size_t size;
-    uint64_t sum;
-  } rows[] = {
-      {__LINE__, 64, 0xF1C8A53B511C3DE1u},     {__LINE__, 72, 0x8E6AEB2BF22BD98Eu},
-      {__LINE__, 80, 0x0B6C94038E4CF747u},     {__LINE__, 88, 0x9A7553E1B9278BF6u},
-      {__LINE__, 96, 0x47B68A960550E7C5u},     {__LINE__, 104, 0xBE6D8881B566BCF8u},
-      {__LINE__, 128, 0xC50765E0A9E45C58u},    {__LINE__, 4120, 0x5E0C1A96013B5843u},
-      {__LINE__, 65544, 0x3DD32F0FF54B6D69u},
-  };
-  for (const Row &r : rows) {
-    SCOPED_TRACE(r.line);
-    std::vector<unsigned char> image(r.size);
-    for (size_t i = 0; i < r.size; ++i) image[i] = static_cast<unsigned char>(i * 131 + 7);
-    EXPECT_EQ(r.sum, compiledChecksum(image.data(), image.size()));
-    // The checksum field itself is read as zero.
-    image[offsetof(CompiledHeader, checksum)] ^= 0x5A;
-    EXPECT_EQ(r.sum, compiledChecksum(image.data(), image.size()));
-  }
-}
-
-// A damaged row or slot at any place of a longer index is found, whether
-// it falls in a block the index walk checks four rows at a time or in the
-// rows behind the last block.
-TEST_F(Compiled, DamageAnywhereInTheIndexIsFound) {
-  std::string units;
-  for (int n = 1; n <= 19; ++n) units += unit(std::to_string(n), "text " + std::to_string(n));
-  TempFile xlf(doc(units, "en-US"));
-  const std::string good = compileBytes(xlf.path(), false);
-  ASSERT_TRUE(hasSlots(*reinterpret_cast<const CompiledHeader *>(good.data())));
-  using Edit = std::function<void(std::string &, uint32_t)>;
-  struct Row {
-    int line;
-    Edit edit;
-    const char *reason;
-  } rows[] = {
-      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).number += 1; }, ""},
-      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).offset += 1; }, ""},
-      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).offset = 0xFFFFFFF0u; },
-       "does not start behind"},
-      {__LINE__, [](std::string &s, uint32_t i) { slot(s, i + 1) += 1; }, "slot array differs"},
-      {__LINE__, [](std::string &s, uint32_t i) { slot(s, i + 1) ^= uint64_t{1} << 40; },
-       "slot array differs"},
-  };
-  for (const Row &r : rows) {
-    for (uint32_t i = 0; i < 19; ++i) {
-      SCOPED_TRACE(testing::Message() << "line " << r.line << ", row " << i);
-      std::string bad = good;
-      r.edit(bad, i);
-      fixChecksum(bad);
-      TempFile f(bad, ".gcat");
-      MessageTable *t = nullptr;
-      EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTLoadMessages(f.path(), &t));
-      EXPECT_EQ(nullptr, t);
-      GTCheckReport report;
-      EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCheckMessageFile(f.path(), false, &report));
-      EXPECT_NE(nullptr, strstr(report.reason, r.reason)) << report.reason;
+// CRC-32C as every implementation gives it: the standard check value,
+// the same value from the table as from the instruction at every length
+// and alignment, and a CRC continued over pieces equal to one over the
+// whole.
+TEST(CompiledCrc, IsTheStandardCrc32c) {
+  EXPECT_EQ(0xE3069283u, crc32c(0, "123456789", 9));
+  EXPECT_EQ(0xE3069283u, crc32cTable(0, "123456789", 9));
+  EXPECT_EQ(0u, crc32c(0, "", 0));
+  std::vector<unsigned char> bytes(600);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 131 + 7);
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t n = 0; start + n <= 300; ++n) {
+      SCOPED_TRACE(testing::Message() << start << " " << n);
+      uint32_t whole = crc32c(0, bytes.data() + start, n);
+      ASSERT_EQ(crc32cTable(0, bytes.data() + start, n), whole);
+      ASSERT_EQ(whole, crc32c(crc32c(0, bytes.data() + start, n / 3), bytes.data() + start + n / 3,
+                              n - n / 3));
     }
   }
 }
 
-// A hostile file with a valid checksum may drop a text's own two NULs:
-// the text then runs on into the next one, never past the area's end.
-TEST_F(Compiled, TextWithoutItsTerminatorEndsInsideTheArea) {
-  TempFile xlf(doc(unit("1", "Hello") + unit("2", "brave")));
+// Data followed by its CRC in little-endian order is one codeword: the CRC
+// over both is the same constant for any data.
+TEST(CompiledCrc, DataAndItsCrcFormOneCodeword) {
+  for (const char *text : {"", "a", "Hello, %s[1]!", "0123456789abcdef0123"}) {
+    SCOPED_TRACE(text);
+    std::vector<unsigned char> word(text, text + strlen(text));
+    word.resize(word.size() + 4);
+    storeLe32(&word[word.size() - 4], crc32c(0, word.data(), word.size() - 4));
+    EXPECT_EQ(0x48674BC7u, crc32c(0, word.data(), word.size()));
+  }
+}
+
+// A damaged row or slot at any place of a longer index is found by the
+// lookups and by the check, in any block of rows and on both sides of a
+// block's edge.
+TEST_F(Compiled, DamageAnywhereInTheIndexIsFound) {
+  std::string units;
+  for (int n = 1; n <= 140; ++n) units += unit(std::to_string(n), "text " + std::to_string(n));
+  TempFile xlf(doc(units, "en-US"));
+  const std::string good = compileBytes(xlf.path(), false);
+  ASSERT_TRUE(hasSlots(*reinterpret_cast<const CompiledHeader *>(good.data())));
+  ASSERT_EQ(3u, blockCount(*reinterpret_cast<const CompiledHeader *>(good.data())));
+  using Edit = std::function<void(std::string &, uint32_t)>;
+  struct Row {
+    int line;
+    Edit edit;
+    bool seal;  // a hostile writer recomputed the CRCs
+    const char *reason;
+  } rows[] = {
+      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).number += 1; }, false, "CRC"},
+      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).offset += 1; }, false, "CRC"},
+      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).offset += 1; }, true, ""},
+      {__LINE__, [](std::string &s, uint32_t i) { row(s, i).offset = 0xFFFFFFF0u; }, true,
+       "does not start behind"},
+      {__LINE__, [](std::string &s, uint32_t i) { slot(s, i + 1) += 1; }, false,
+       "slot array differs"},
+      {__LINE__, [](std::string &s, uint32_t i) { slot(s, i + 1) ^= uint64_t{1} << 40; }, false,
+       "slot array differs"},
+  };
+  for (const Row &r : rows) {
+    for (uint32_t i : {0u, 1u, 62u, 63u, 64u, 65u, 127u, 128u, 129u, 139u}) {
+      SCOPED_TRACE(testing::Message() << "line " << r.line << ", row " << i);
+      std::string bad = good;
+      r.edit(bad, i);
+      if (r.seal) seal(bad);
+      TempFile f(bad, ".gcat");
+      GTCheckReport report;
+      EXPECT_EQ(GT_ERR_BAD_MSG_FILE, GTCheckMessageFile(f.path(), false, &report));
+      EXPECT_NE(nullptr, strstr(report.reason, r.reason)) << report.reason;
+      MessageTable *t = nullptr;
+      ASSERT_EQ(GT_SUCCESS, GTLoadMessages(f.path(), &t));
+      EXPECT_NE(0u, firstRefused(t));
+      EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
+    }
+  }
+}
+
+// A message refused at its first lookup stays refused, and the others of
+// its block are refused with it when the damage is in the rows.
+TEST_F(Compiled, ARefusedMessageStaysRefused) {
+  TempFile xlf(doc(unit("1", "one") + unit("2", "two") + unit("3", "three")));
   std::string image = compileBytes(xlf.path(), false);
-  textByte(image, 5) = 'x';
-  textByte(image, 6) = 'y';
-  fixChecksum(image);
+  textByte(image, 1) ^= 4;
   TempFile f(image, ".gcat");
   MessageTable *t = load(f.path(), false);
-  EXPECT_EQ("Helloxybrave", xliff_support::msg(t, 1));
-  EXPECT_EQ("brave", xliff_support::msg(t, 2));
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ("two", xliff_support::msg(t, 2));
+    EXPECT_EQ("<error -7996>", xliff_support::msg(t, 1));
+  }
   EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
+  image = compileBytes(xlf.path(), false);
+  row(image, 2).number ^= 1;
+  TempFile g(image, ".gcat");
+  t = load(g.path(), false);
+  for (uint32_t n = 1; n <= 3; ++n) EXPECT_EQ("<error -7996>", xliff_support::msg(t, n));
+  EXPECT_EQ(GT_SUCCESS, GTFreeMessages(t));
+}
+
+// A mapping the platform layer cannot make fails the load cleanly: out of
+// memory is GT_ERR_NO_MEMORY, any other code is passed on.
+TEST_F(Compiled, MappingFailuresAreReported) {
+  TempFile gcat(compileBytes(examplesDir + "/demo_de.xlf", false), ".gcat");
+  for (int32_t code : {ZED_ERR_NO_MEMORY, ZED_ERR_IO}) {
+    SCOPED_TRACE(code);
+    ZEDTest_Fail(ZEDTEST_FILE_MAP, 1, code, 0);
+    MessageTable *t = reinterpret_cast<MessageTable *>(16);
+    EXPECT_EQ(code == ZED_ERR_NO_MEMORY ? GT_ERR_NO_MEMORY : code, GTLoadMessages(gcat.path(), &t));
+    EXPECT_EQ(reinterpret_cast<MessageTable *>(16), t);
+    ZEDTest_Reset();
+  }
 }
 
 TEST_F(Compiled, EachFormLoadsOnlyInItsOwnMode) {
@@ -620,6 +737,42 @@ TEST_F(Compiled, ToolCompilesAndReadsCompiledFiles) {
   EXPECT_EQ(2, runTool({"compile"}, out));
   for (const std::string &f : {gcat, raw, out}) unlink(f.c_str());
   EXPECT_EQ(0, rmdir(dir)) << "no temporary file left behind";
+}
+
+// The tool says in words why it refuses a compiled file: an old format
+// version asks to compile it again; a damaged message is named by the
+// check and refused by show, which still prints the others.
+TEST_F(Compiled, ToolSaysWhyItRefusesACompiledFile) {
+  if (access(toolPath.c_str(), X_OK) != 0) GTEST_SKIP() << "the tool is not built";
+  std::string old = compileBytes(examplesDir + "/demo_en.xlf", false);
+  headerOf(old).formatVersion = 1;
+  seal(old);
+  std::string damaged = compileBytes(examplesDir + "/demo_en.xlf", false);
+  textByte(damaged, 2) ^= 1;
+  TempFile o(old, ".gcat"), d(damaged, ".gcat"), out("", ".out");
+  const std::string recompile =
+      "the catalog was compiled in format version 1, which this library no longer reads; "
+      "compile it again from its source (glot compile) (GT_ERR_BAD_MSG_FILE, -7996)";
+  struct Row {
+    int line;
+    std::vector<std::string> args;
+    std::string says;
+  } rows[] = {
+      {__LINE__, {"check", o.path()}, std::string(o.path()) + ": " + recompile},
+      {__LINE__, {"show", o.path()}, "glot: " + std::string(o.path()) + ": " + recompile},
+      {__LINE__, {"format", o.path(), "8", "x"}, "glot: " + std::string(o.path()) + ": " + recompile},
+      {__LINE__, {"version", o.path()}, "glot: " + std::string(o.path()) + ": " + recompile},
+      {__LINE__, {"check", d.path()},
+       std::string(d.path()) + ": message 1: the text is damaged (its CRC does not match)"},
+      {__LINE__, {"show", d.path()}, "glot: " + std::string(d.path()) + ": message 1: bad message"},
+      {__LINE__, {"show", d.path()}, "\n2: You have %d[1] new messages in %s[2].\n"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(1, runTool(r.args, out.path()));
+    std::string said = xliff_support::readFile(out.path());
+    EXPECT_NE(std::string::npos, said.find(r.says)) << said;
+  }
 }
 
 }  // namespace

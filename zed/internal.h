@@ -19,7 +19,7 @@
 #endif
 
 // Objects the test build counts.
-enum class Counted { tags, mutexes, files, heapBlocks };
+enum class Counted { tags, mutexes, files, heapBlocks, maps };
 
 #ifdef ZED_TESTING
 // Defined in testctl.cpp. zedFault: 0 when the call goes ahead, else the

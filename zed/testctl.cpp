@@ -19,7 +19,7 @@ std::atomic<int> armedCount{0};  // fast test: is any op armed?
 std::atomic<ZEDTest_ReadHook> readHook{nullptr};
 std::atomic<void *> readHookContext{nullptr};
 
-std::atomic<int64_t> counts[4];  // by Counted
+std::atomic<int64_t> counts[5];  // by Counted
 
 std::atomic<int64_t> &counter(Counted what) { return counts[static_cast<int>(what)]; }
 
@@ -97,6 +97,7 @@ ZED_API int64_t ZEDTest_LiveMutexes(void) {
   return counter(Counted::mutexes).load(std::memory_order_relaxed);
 }
 ZED_API int64_t ZEDTest_OpenFiles(void) { return counter(Counted::files).load(std::memory_order_relaxed); }
+ZED_API int64_t ZEDTest_LiveMaps(void) { return counter(Counted::maps).load(std::memory_order_relaxed); }
 ZED_API int64_t ZEDTest_LiveHeapBlocks(void) {
   return counter(Counted::heapBlocks).load(std::memory_order_relaxed);
 }

@@ -12,12 +12,13 @@ MsgTableList *msgTableList = nullptr;
 namespace {
 
 // A node built in place in a tagged block, or null.
-tableItem *newItem(MessageTable *table, TableRelease release) {
+tableItem *newItem(MessageTable *table, const TableKind *kind) {
   void *block = ZED_malloc(glbResHandle, sizeof(tableItem));
   if (block == nullptr) return nullptr;
   tableItem *item = new (block) tableItem;
   item->table = table;
-  item->release = release;
+  item->kind = kind;
+  item->checked = kind != nullptr && kind->check != nullptr;
   item->prev = nullptr;
   item->next.store(nullptr, std::memory_order_relaxed);
   return item;
@@ -44,8 +45,8 @@ tableItem *MsgTableList::IsInList(const MessageTable *table) const {
   return nullptr;
 }
 
-int32_t MsgTableList::Insert(MessageTable *table, TableRelease release) {
-  tableItem *item = newItem(table, release);
+int32_t MsgTableList::Insert(MessageTable *table, const TableKind *kind) {
+  tableItem *item = newItem(table, kind);
   if (item == nullptr) return GT_ERR_NO_MEMORY;
   MutexGuard lock(tableListMutex);
   tableItem *head = sentinel->next.load(std::memory_order_relaxed);
@@ -91,8 +92,8 @@ void MsgTableList::freeTable(MessageTable *table) {
 
 void MsgTableList::freeTableItem(tableItem *item) {
   if (item->table != nullptr) {
-    if (item->release != nullptr)
-      item->release(item->table);
+    if (item->kind != nullptr)
+      item->kind->release(item->table);
     else
       freeTable(item->table);
     item->table = nullptr;
@@ -123,9 +124,18 @@ GT_API int32_t GTGetMessage(MessageTable *table, uint32_t number, char **message
   if (message == nullptr) return GT_ERR_BAD_ARGUMENT;
   *message = nullptr;
   ReadSection section(tableListMutex);
-  if (msgTableList->IsInList(table) == nullptr) return GT_ERR_TABLE_NOT_FOUND;
+  const tableItem *item = msgTableList->IsInList(table);
+  if (item == nullptr) return GT_ERR_TABLE_NOT_FOUND;
   if (number == 0 || number > table->msgCount) return GT_ERR_MSG_NOT_FOUND;
-  *message = table->msgArray[number];
+  // A checked table's marked message is served without a taken branch.
+  if (__builtin_expect(item->checked, 1) &&
+      __builtin_expect(!testMark(marksOf(table), number), 0)) {
+    int32_t rc = item->kind->check(table, number);
+    if (rc != GT_SUCCESS) return rc;
+  }
+  // Atomic, since a check may fill a slot that another thread's check of
+  // the same number fills with the same value (a plain load on x86).
+  *message = __atomic_load_n(&table->msgArray[number], __ATOMIC_RELAXED);
   return GT_SUCCESS;
 }
 

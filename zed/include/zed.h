@@ -84,6 +84,23 @@ ZED_API int32_t ZED_FileOpen(const char *path, int32_t mode, int32_t reserved1,
 ZED_API int32_t ZED_FileRead(ZED_File file, uint64_t *position, void *buffer,
                              uint64_t *count);
 ZED_API int32_t ZED_FileClose(ZED_File *file);
+/* Reads up to *count bytes at position straight from the file, past the
+ * read-ahead block, for the few bytes a caller needs once (a header before
+ * mapping the file); *count receives the bytes delivered, fewer than asked
+ * only at the end of the file; ZED_ERR_EOF when nothing is left there. */
+ZED_API int32_t ZED_FilePeek(ZED_File file, uint64_t position, void *buffer,
+                             uint64_t *count);
+/* Maps the whole file read-only, its pages shared with every process that
+ * maps it: at want (page-aligned; null for no preference) when that range
+ * is free, never over another mapping, and elsewhere otherwise. *address
+ * and *size (the size the file had when it was opened) receive the
+ * mapping, which outlives ZED_FileClose until ZED_FileUnmap. An empty file
+ * gives ZED_ERR_EOF; no room for the mapping, ZED_ERR_NO_MEMORY. A file
+ * truncated while mapped faults the process that reads past its end. */
+ZED_API int32_t ZED_FileMap(ZED_File file, void *want, const void **address,
+                            uint64_t *size);
+/* Releases a mapping of ZED_FileMap, given its address and size. */
+ZED_API int32_t ZED_FileUnmap(const void *address, uint64_t size);
 
 #ifdef __cplusplus
 }

@@ -26,6 +26,8 @@ typedef enum ZEDTest_Op {
   ZEDTEST_CLEANUP,      /* counted only; never fails */
   ZEDTEST_HEAP_ALLOC,   /* ZED_HeapAlloc: the character-set functions' scratch */
   ZEDTEST_PROCESS_HEAP, /* no platform call: checked through ZEDTest_Check */
+  ZEDTEST_FILE_PEEK,
+  ZEDTEST_FILE_MAP,
   ZEDTEST_OP_COUNT
 } ZEDTest_Op;
 
@@ -43,7 +45,7 @@ ZED_API int32_t ZEDTest_Check(ZEDTest_Op op);
 /* Disarms every op and removes the read hook. */
 ZED_API void ZEDTest_Reset(void);
 
-/* Called after each successful ZED_FileRead with the read position, the
+/* Called after each successful ZED_FileRead (not ZED_FilePeek) with the read position, the
  * buffer, its capacity and the delivered count, which it may change (up to
  * the capacity), together with the bytes. */
 typedef void (*ZEDTest_ReadHook)(void *context, uint64_t position,
@@ -67,6 +69,8 @@ ZED_API int64_t ZEDTest_LiveHeapBlocks(void);
 ZED_API int64_t ZEDTest_LiveMutexes(void);
 /* Files open. */
 ZED_API int64_t ZEDTest_OpenFiles(void);
+/* Mappings of ZED_FileMap not yet unmapped. */
+ZED_API int64_t ZEDTest_LiveMaps(void);
 
 #ifdef __cplusplus
 }

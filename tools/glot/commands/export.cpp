@@ -25,16 +25,25 @@ bool runsOf(const std::string &path, uint32_t n, const char *text, Segment *out)
   return true;
 }
 
+// Reports a message its catalog's lookup refuses; false.
+bool failRefused(const std::string &path, uint32_t n, int32_t rc) {
+  failCode(path + ": message " + std::to_string(n), rc);
+  return false;
+}
+
 bool collect(const std::string &basePath, const glot::Catalog &base, const std::string &transPath,
              const glot::Catalog &trans, std::vector<ExportMessage> *ms) {
   bool ok = true;
   for (uint32_t n = 1; n <= base.table()->msgCount; ++n) {
-    const char *text = base.text(n);
+    int32_t refused;
+    const char *text = base.text(n, &refused);
+    if (refused != GT_SUCCESS) ok = failRefused(basePath, n, refused);
     if (text == nullptr) continue;
     ExportMessage m;
     m.number = n;
     ok = runsOf(basePath, n, text, &m.source) && ok;
-    const char *translated = trans.text(n);
+    const char *translated = trans.text(n, &refused);
+    if (refused != GT_SUCCESS) ok = failRefused(transPath, n, refused);
     m.hasTarget = translated != nullptr;
     if (m.hasTarget) ok = runsOf(transPath, n, translated, &m.target) && ok;
     ms->push_back(std::move(m));

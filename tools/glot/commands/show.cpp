@@ -135,12 +135,17 @@ int cmdShow(int argc, char **argv) {
     return failLoad(path, raw, st.code());
   printHeader(out, cat.table());
 
-  if (numbers.empty()) {
-    for (uint32_t n = 1; n <= cat.table()->msgCount; ++n)
-      if (const char *text = cat.text(n)) printMessage(out, n, text, a.has("explain"));
-    return exitOk;
-  }
   int status = exitOk;
+  if (numbers.empty()) {
+    for (uint32_t n = 1; n <= cat.table()->msgCount; ++n) {
+      int32_t refused;
+      if (const char *text = cat.text(n, &refused))
+        printMessage(out, n, text, a.has("explain"));
+      else if (refused != GT_SUCCESS)
+        status = failCode(path + ": message " + std::to_string(n), refused);
+    }
+    return status;
+  }
   for (uint32_t n : numbers) {
     char *text = nullptr;
     int32_t rc = GTGetMessage(cat.table(), n, &text);

@@ -6,8 +6,11 @@ namespace cli {
 int failLoad(const std::string &path, bool raw, int32_t rc) {
   GTCheckReport report{};
   GTCheckMessageFile(path.c_str(), raw, &report);
-  if (report.code != rc || report.line == 0 || report.reason[0] == 0) return failCode(path, rc);
-  std::string place = path + ":" + std::to_string(report.line);
+  if (report.code != rc || report.reason[0] == 0) return failCode(path, rc);
+  // A compiled catalog's refusals have no place but a reason of their own.
+  if (report.line == 0 && rc != GT_ERR_BAD_MSG_FILE) return failCode(path, rc);
+  std::string place = path;
+  if (report.line != 0) place += ":" + std::to_string(report.line);
   if (report.column != 0) place += ":" + std::to_string(report.column);
   return fail(place, std::string(report.reason) + " (" + codeText(rc) + ")");
 }
