@@ -14,6 +14,8 @@
 //    %!d 64; u, o, x, X, EID take values of 0 or more).
 //  - A catalog may fall back to a base catalog of the same product when a
 //    translated message is missing or does not fit the arguments.
+//  - glot::FormatLayout holds a format's conversions and argument slots
+//    as the engine reads them, with their places in the text.
 //  - Nothing here throws: results carry the code, the position and a
 //    reason. (Standard containers may still throw std::bad_alloc.)
 //
@@ -228,6 +230,97 @@ class FormTable {
   formTable own_{};
   formTable *table_ = nullptr;
   bool copied_ = false;
+};
+
+// ------------------------------------------------------------------ layouts
+
+// A format's "%" constructs and argument slots as the engine reads them
+// (GTDescribeConversions), beside a copy of the text they point into.
+// Check ok() first: a format the engine refuses has empty lists and
+// check() holds GTCheckFormat's verdict (its code also for a null format
+// or a stopped library).
+class FormatLayout {
+ public:
+  FormatLayout() = default;
+  explicit FormatLayout(const char *format, const formTable *table = nullptr) {
+    if (format != nullptr) text_ = format;
+    describe(format != nullptr ? text_.c_str() : nullptr, table);
+  }
+  explicit FormatLayout(std::string_view format, const formTable *table = nullptr)
+      : text_(format) {
+    describe(text_.c_str(), table);
+  }
+
+  bool ok() const noexcept { return check_.code == GT_SUCCESS; }
+  int32_t code() const noexcept { return check_.code; }
+  const GTFormatCheck &check() const noexcept { return check_; }
+  const std::string &text() const noexcept { return text_; }
+  // Every "%" construct in text order, "%%" included.
+  const std::vector<GTConversion> &conversions() const noexcept { return conversions_; }
+  // Every argument slot in slot order.
+  const std::vector<GTArgSlot> &slots() const noexcept { return slots_; }
+  size_t positions() const noexcept { return byPosition_.size(); }
+  // The conversion of a position, 1 to positions().
+  const GTConversion &at(uint32_t position) const {
+    return conversions_[byPosition_[position - 1]];
+  }
+  // A construct as written: "%-5hd[2]".
+  std::string_view written(const GTConversion &c) const {
+    return std::string_view(text_).substr(c.offset, c.length);
+  }
+  // Its modifier and name as written: "hd", "l", "ul".
+  std::string_view form(const GTConversion &c) const {
+    return std::string_view(text_).substr(c.formOffset, c.formLength);
+  }
+  // What it takes, written without flags and digits: "%*hd", "%.*s".
+  std::string shape(const GTConversion &c) const {
+    std::string s = "%";
+    if (c.width == -2) s += '*';
+    if (c.precision == -2) s += ".*";
+    return s.append(form(c));
+  }
+
+ private:
+  static GTFormatLayout question(std::vector<GTConversion> *conversions,
+                                 std::vector<GTArgSlot> *slots) {
+    GTFormatLayout layout{};
+    layout.size = sizeof layout;
+    layout.conversions = conversions->data();
+    layout.conversionSize = sizeof(GTConversion);
+    layout.conversionRoom = conversions->size();
+    layout.slots = slots->data();
+    layout.slotSize = sizeof(GTArgSlot);
+    layout.slotRoom = slots->size();
+    return layout;
+  }
+
+  // Room for a typical format first; the counts size a second call.
+  void describe(const char *format, const formTable *table) {
+    constexpr size_t kFirstRoom = 16;
+    conversions_.resize(kFirstRoom);
+    slots_.resize(kFirstRoom);
+    GTFormatLayout layout = question(&conversions_, &slots_);
+    int32_t rc = GTDescribeConversions(format, table, &layout);
+    if (rc == GT_SUCCESS && (layout.conversionCount > kFirstRoom || layout.slotCount > kFirstRoom)) {
+      conversions_.resize(layout.conversionCount);
+      slots_.resize(layout.slotCount);
+      layout = question(&conversions_, &slots_);
+      rc = GTDescribeConversions(format, table, &layout);
+    }
+    check_ = layout.check;
+    check_.code = rc;
+    conversions_.resize(rc == GT_SUCCESS ? layout.conversionCount : 0);
+    slots_.resize(rc == GT_SUCCESS ? layout.slotCount : 0);
+    byPosition_.assign(rc == GT_SUCCESS ? layout.positionCount : 0, 0);
+    for (size_t i = 0; i < conversions_.size(); ++i)
+      if (conversions_[i].position != 0) byPosition_[conversions_[i].position - 1] = i;
+  }
+
+  std::string text_;
+  std::vector<GTConversion> conversions_;
+  std::vector<GTArgSlot> slots_;
+  std::vector<size_t> byPosition_;  // index into conversions_, by position - 1
+  GTFormatCheck check_{};
 };
 
 // ------------------------------------------------------------------ encoders
@@ -740,45 +833,17 @@ inline Status formatFault(const GTFormatCheck &check, int32_t rc) {
   return Status(rc, check.position, std::move(reason)).mark_message_fault();
 }
 
-// A layout over a caller's arrays.
-inline GTFormatLayout layoutInto(GTConversion *conversions, size_t conversionRoom,
-                                 GTArgSlot *slots, size_t slotRoom) {
-  GTFormatLayout layout{};
-  layout.size = sizeof layout;
-  layout.conversions = conversions;
-  layout.conversionSize = sizeof(GTConversion);
-  layout.conversionRoom = conversionRoom;
-  layout.slots = slots;
-  layout.slotSize = sizeof(GTArgSlot);
-  layout.slotRoom = slotRoom;
-  return layout;
-}
-
 // The slots of a format as the engine describes them, each with the
 // conversion it belongs to.
 inline Status planSlots(const char *format, const formTable *table, std::vector<SlotPlan> *plan) {
-  constexpr size_t kInline = 16;
-  GTConversion convs[kInline];
-  GTArgSlot slots[kInline];
-  std::vector<GTConversion> moreConvs;
-  std::vector<GTArgSlot> moreSlots;
-  GTFormatLayout layout = layoutInto(convs, kInline, slots, kInline);
-  int32_t rc = GTDescribeConversions(format, table, &layout);
-  if (rc == GT_SUCCESS && (layout.conversionCount > kInline || layout.slotCount > kInline)) {
-    moreConvs.resize(layout.conversionCount);
-    moreSlots.resize(layout.slotCount);
-    layout = layoutInto(moreConvs.data(), moreConvs.size(), moreSlots.data(), moreSlots.size());
-    rc = GTDescribeConversions(format, table, &layout);
-  }
-  if (rc != GT_SUCCESS) return formatFault(layout.check, rc);
-  plan->assign(layout.slotCount, SlotPlan{});
-  for (size_t k = 0; k < layout.conversionCount; ++k) {
-    const GTConversion &c = layout.conversions[k];
+  FormatLayout layout(format, table);
+  if (!layout.ok()) return formatFault(layout.check(), layout.code());
+  plan->assign(layout.slots().size(), SlotPlan{});
+  for (const GTConversion &c : layout.conversions())
     for (uint32_t i = c.firstSlot; i < c.firstSlot + c.slotCount; ++i) {
-      const GTArgSlot &slot = layout.slots[i];
+      const GTArgSlot &slot = layout.slots()[i];
       (*plan)[i] = SlotPlan{wanted(slot), slot.size, c.id, c.position, c.name};
     }
-  }
   return Status();
 }
 

@@ -1,5 +1,5 @@
 // Shared pieces of the glot command-line tool. The tool uses only the
-// public interface of libglot (glot.h), and ICU directly for convert
+// public interface of libglot (glot.h, glot.hpp), and ICU directly for convert
 // (stream.h, list.cpp).
 #ifndef GLOT_CLI_H
 #define GLOT_CLI_H
@@ -98,18 +98,6 @@ class Catalog {
  private:
   MessageTable *table_ = nullptr;
 };
-
-// The conversions of a format as the engine reads them (GTDescribeFormat
-// against table, null for the built-in one).
-int32_t describeFormat(const char *format, formTable *table,
-                       std::vector<GTConversionInfo> *convs);
-
-bool isMarker(const GTConversionInfo &c);
-
-// What a conversion takes, as written without flags: "%hd", "%*s".
-std::string shapeOf(const GTConversionInfo &c);
-// The size modifiers and name alone: "hd", "lc".
-std::string formOf(const GTConversionInfo &c);
 
 // A format's problem as GTCheckFormat reports it, in words, with the character it is at when
 // the problem has a place: "character 3: the conversion names no known
