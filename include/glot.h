@@ -615,12 +615,13 @@ typedef struct GTConversion {
                                null for "%%" */
   const GTFormatter *form;  /* the row the name matched; null for the
                                markers and "%%" */
-  int32_t width;            /* -1 none, -2 "*" */
+  int32_t width;            /* -1 none (also for "%%"), -2 "*" */
   int32_t precision;        /* -1 none, -2 "*"; "." alone gives 0 */
   int32_t flags;            /* FL_* bits written in the format, FL_INT64
                                for "%l" and "%ul", FL_ENCODE between the
                                N and O markers */
-  uint32_t firstSlot;       /* index of its first argument slot */
+  uint32_t firstSlot;       /* index of its first argument slot (0 for
+                               the markers and "%%") */
   uint32_t slotCount;       /* its slots: a "*" width, a "*" precision,
                                then one per value type (0 for markers,
                                "*" or not, and for "%%") */
@@ -730,7 +731,8 @@ typedef struct GTFormatDifference {
  * *count had on entry, the records, recordSize bytes apart (the caller's
  * sizeof(GTFormatDifference); larger sizes are zero-filled after this
  * version's fields). A format the check refuses gives its code (the
- * translation's first) with *count unchanged; GTCheckFormat says why.
+ * translation's first; GTCheckFormat says why), and running out of memory
+ * GT_ERR_NO_MEMORY; *count is unchanged after any failure.
  * Needs GTInit; a null format, base or count, or a recordSize below this
  * version's with differences given, gives GT_ERR_BAD_ARGUMENT. */
 GT_API int32_t GTCompareFormats(const char *format, const char *base,

@@ -184,6 +184,16 @@ TEST_F(Layout, ConversionsInTextOrderAndSlotsInSlotOrder) {
     EXPECT_EQ(GT_SUCCESS, d.layout.check.code);
     EXPECT_EQ(GT_FMT_OK, d.layout.check.reason);
     EXPECT_STREQ("", d.layout.check.text);
+    for (const GTConversion &p : d.conversions) {
+      if (p.kind != GT_CONV_PERCENT) continue;
+      EXPECT_EQ(nullptr, p.name);
+      EXPECT_EQ(nullptr, p.form);
+      EXPECT_EQ(FT_NONE, p.id);
+      EXPECT_EQ(-1, p.width);
+      EXPECT_EQ(-1, p.precision);
+      EXPECT_EQ(0u, p.formLength);
+      EXPECT_EQ(0u, p.slotCount);
+    }
   }
 }
 

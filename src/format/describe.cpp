@@ -19,6 +19,7 @@ GTConversion percentRecord(const SpecExtent &e, ByteOffsets *bytes) {
   c.formOffset = bytes->at(e.end);
   c.length = c.formOffset - c.offset;
   c.id = FT_NONE;
+  c.width = c.precision = -1;
   return c;
 }
 
