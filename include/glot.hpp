@@ -834,8 +834,9 @@ inline Status formatFault(const GTFormatCheck &check, int32_t rc) {
 }
 
 // The slots of a format as the engine describes them, each with the
-// conversion it belongs to.
-inline Status planSlots(const char *format, const formTable *table, std::vector<SlotPlan> *plan) {
+// conversion it belongs to. Kept out of line, so that finding a format
+// planned before stays a few instructions in every caller.
+[[gnu::noinline]] inline Status planSlots(const char *format, const formTable *table, std::vector<SlotPlan> *plan) {
   FormatLayout layout(format, table);
   if (!layout.ok()) return formatFault(layout.check(), layout.code());
   plan->assign(layout.slots().size(), SlotPlan{});

@@ -74,7 +74,7 @@ void putValue(SlotWriter *w, T value) {
 }
 
 // An int argument stored in its low 1, 2 or 4 bytes.
-void putInt(SlotWriter *w, int value, uint8_t size) {
+[[gnu::always_inline]] inline void putInt(SlotWriter *w, int value, uint8_t size) {
   if (size == 1)
     putValue(w, static_cast<uint8_t>(value));
   else if (size == 2)
@@ -83,7 +83,9 @@ void putInt(SlotWriter *w, int value, uint8_t size) {
     putValue(w, static_cast<int32_t>(value));
 }
 
-void fetchOne(SlotKind kind, va_list *ap, SlotWriter *w) {
+// Inlined at each slot fetchArgs visits, so that an amount's copy folds
+// to its one case.
+[[gnu::always_inline]] inline void fetchOne(SlotKind kind, va_list *ap, SlotWriter *w) {
   switch (kind.fetch) {
     case Fetch::Int:
       putInt(w, va_arg(*ap, int), kind.size);
@@ -115,8 +117,9 @@ void fetchOne(SlotKind kind, va_list *ap, SlotWriter *w) {
   }
 }
 
-// Fetches every argument in slot order.
-void fetchArgs(const GTParameter *params, va_list *ap, SlotWriter *w) {
+// Fetches every argument in slot order. Out of line: copyArgs calls it
+// twice.
+[[gnu::noinline]] void fetchArgs(const GTParameter *params, va_list *ap, SlotWriter *w) {
   for (const GTParameter *p = params; p->form != nullptr; ++p)
     forEachSlot(*p, [&](uint32_t, const SlotKind &kind) { fetchOne(kind, ap, w); });
 }
