@@ -839,12 +839,11 @@ inline Status formatFault(const GTFormatCheck &check, int32_t rc) {
 [[gnu::noinline]] inline Status planSlots(const char *format, const formTable *table, std::vector<SlotPlan> *plan) {
   FormatLayout layout(format, table);
   if (!layout.ok()) return formatFault(layout.check(), layout.code());
-  plan->assign(layout.slots().size(), SlotPlan{});
-  for (const GTConversion &c : layout.conversions())
-    for (uint32_t i = c.firstSlot; i < c.firstSlot + c.slotCount; ++i) {
-      const GTArgSlot &slot = layout.slots()[i];
-      (*plan)[i] = SlotPlan{wanted(slot), slot.size, c.id, c.position, c.name};
-    }
+  plan->clear();
+  for (const GTArgSlot &slot : layout.slots()) {
+    const GTConversion &c = layout.at(slot.position);
+    plan->push_back(SlotPlan{wanted(slot), slot.size, c.id, c.position, c.name});
+  }
   return Status();
 }
 
