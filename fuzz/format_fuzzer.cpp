@@ -15,7 +15,7 @@
 // argument type: its value bytes, then at least 16 zero bytes, so it is
 // terminated as UTF-8 and as UCS-2 and long enough for a long double.
 //
-// What must hold: the result agrees with the format's description; a
+// What must hold: the result agrees with the format's layout; a
 // wrong vector length or a bad format leaves the output and the length
 // untouched; a formatter's error empties the output; a text that does not
 // fit reports the length that a second call with that length + 1 units
@@ -244,21 +244,71 @@ void checkSameAsCopy(const Call &c, const Result &r, size_t capacity) {
 
 // ------------------------------------------------------------- the format
 
-// Slots the format needs, from its description; false when the format is
-// refused (rc receives the code).
+// Slots the format needs, from its layout; false when the format is
+// refused (rc receives the code). The layout must agree with itself and
+// with the description by position: every "%" of the text in exactly one
+// record, in text order; each position's slots numbered in position
+// order, as many as its record says; and a format equals itself.
 bool slotsNeeded(const char *format, formTable *table, size_t *slots, int32_t *rc) {
-  size_t n = 0;
-  *rc = GTDescribeFormat(format, table, nullptr, &n);
+  GTFormatLayout layout{};
+  layout.size = sizeof layout;
+  layout.conversionSize = sizeof(GTConversion);
+  layout.slotSize = sizeof(GTArgSlot);
+  *rc = GTDescribeConversions(format, table, &layout);
+  FUZZ_CHECK(layout.check.code == *rc);
   if (*rc != GT_SUCCESS) return false;
+  std::vector<GTConversion> conv(layout.conversionCount);
+  std::vector<GTArgSlot> slot(layout.slotCount);
+  layout.conversions = conv.data();
+  layout.conversionRoom = conv.size();
+  layout.slots = slot.data();
+  layout.slotRoom = slot.size();
+  FUZZ_CHECK(GTDescribeConversions(format, table, &layout) == GT_SUCCESS);
+  FUZZ_CHECK(layout.conversionCount == conv.size() && layout.slotCount == slot.size());
+
+  const size_t n = layout.positionCount;
   std::vector<GTConversionInfo> info(n);
   size_t count = n;
   FUZZ_CHECK(GTDescribeFormat(format, table, info.data(), &count) == GT_SUCCESS && count == n);
-  *slots = 0;
-  for (const GTConversionInfo &i : info) {
-    FUZZ_CHECK(i.name != nullptr);
-    if (i.id == FT_ENCODE_ON || i.id == FT_ENCODE_OFF) continue;  // even with "*"
-    *slots += (i.width == -2) + (i.precision == -2) + static_cast<size_t>(i.argCount);
+  std::vector<const GTConversion *> byPosition(n, nullptr);
+  const size_t bytes = strlen(format);
+  size_t inside = 0, end = 0;  // "%" bytes inside the records
+  for (const GTConversion &c : conv) {
+    FUZZ_CHECK(c.offset >= end && c.length >= 2 && c.length <= bytes - c.offset);
+    FUZZ_CHECK(format[c.offset] == '%');
+    end = c.offset + c.length;
+    inside += static_cast<size_t>(std::count(format + c.offset, format + end, '%'));
+    if (c.kind == GT_CONV_PERCENT) {
+      FUZZ_CHECK(c.length == 2 && c.position == 0 && c.slotCount == 0);
+      continue;
+    }
+    FUZZ_CHECK(format[end - 1] == ']' && c.formOffset + c.formLength < end);
+    FUZZ_CHECK(format[c.formOffset + c.formLength] == '[');
+    FUZZ_CHECK(c.position >= 1 && c.position <= n && byPosition[c.position - 1] == nullptr);
+    byPosition[c.position - 1] = &c;
+    const GTConversionInfo &old = info[c.position - 1];
+    FUZZ_CHECK(c.name != nullptr && strcmp(c.name, old.name) == 0 && c.id == old.id);
+    FUZZ_CHECK(c.width == old.width && c.precision == old.precision && c.flags == old.flags);
+    FUZZ_CHECK((c.kind == GT_CONV_MARKER) == (old.argTypes == nullptr));
   }
+  FUZZ_CHECK(inside == static_cast<size_t>(std::count(format, format + bytes, '%')));
+  size_t next = 0;
+  for (const GTConversion *c : byPosition) {
+    FUZZ_CHECK(c != nullptr);
+    if (c->kind == GT_CONV_MARKER) {
+      FUZZ_CHECK(c->slotCount == 0);
+      continue;
+    }
+    FUZZ_CHECK(c->firstSlot == next);
+    for (uint32_t k = 0; k < c->slotCount; ++k) FUZZ_CHECK(slot[next + k].position == c->position);
+    next += c->slotCount;
+  }
+  FUZZ_CHECK(next == slot.size());
+
+  size_t differences = 1;
+  FUZZ_CHECK(GTCompareFormats(format, format, table, nullptr, 0, &differences) == GT_SUCCESS &&
+             differences == 0);
+  *slots = slot.size();
   return true;
 }
 

@@ -332,7 +332,9 @@ typedef int32_t (*GTFormatFn)(const char *name, int32_t width,
                               GTUChar *out);
 
 /* One form: a row of a form list; a list ends with a row whose name is
- * null. argTypes lists exactly argCount codes and ends with 0. */
+ * null. argTypes ends with 0; each of its codes 1 to 7 (ARG_*) takes one
+ * argument and one slot, and these must number exactly argCount. Larger
+ * codes take no argument and no slot: the engine skips them. */
 typedef struct GTFormatter {
   const char *name;
   uint64_t reserved;
@@ -619,13 +621,15 @@ typedef struct GTCodePageMap {
 GT_API int32_t GTMapCodePage(const char *codePage, GTCodePageMap *map, char *reason,
                              size_t size);
 
-/* One position of a format, as the engine reads it. */
+/* One position of a format, as the engine reads it (GTDescribeFormat; the
+ * fuller GTDescribeConversions below gives the slots too). */
 typedef struct GTConversionInfo {
   uint32_t position;        /* 1-based argument position */
   int32_t id;               /* Flag_t of the form */
   const char *name;         /* form name; "N" or "O" for the markers */
   int32_t argCount;         /* argument slots of the value (0 for markers) */
-  const uint32_t *argTypes; /* zero-terminated type list; null for markers */
+  const uint32_t *argTypes; /* zero-terminated type list; null for markers.
+                               Codes above ARG_PTR64 take no slot. */
   int32_t width;            /* -1 none, -2 "*" */
   int32_t precision;        /* -1 none, -2 "*" */
   int32_t flags;            /* FL_* bits written in the format; also
@@ -640,25 +644,32 @@ typedef struct GTConversionInfo {
 GT_API int32_t GTDescribeFormat(const char *format, formTable *table,
                                 GTConversionInfo *info, size_t *count);
 
-/* Why a format fails its check (GTFormatCheck.reason). */
-enum {
-  GT_FMT_OK = 0,
-  GT_FMT_BAD_TEXT = 1,            /* cannot be converted to UCS-2 */
-  GT_FMT_BAD_SPEC = 2,            /* a "%" that begins no conversion */
-  GT_FMT_WIDTH_TOO_LARGE = 3,     /* width beyond 2147483647 */
-  GT_FMT_PRECISION_TOO_LARGE = 4, /* precision beyond 2147483647 */
-  GT_FMT_NO_POSITION = 5,         /* no "[" after the form's name */
-  GT_FMT_BAD_POSITION = 6,        /* "[" not followed by 1 or more and "]" */
-  GT_FMT_POSITION_TOO_LARGE = 7,  /* beyond 2147483647, or beyond the
-                                     format's number of conversions */
-  GT_FMT_UNKNOWN_FORM = 8,        /* no table of the chain has the name */
-  GT_FMT_DUPLICATE_POSITION = 9,
-  GT_FMT_MISSING_POSITION = 10,   /* a position below the largest unused */
-  GT_FMT_BAD_FORM_TYPES = 11,     /* a caller's form whose type list does
-                                     not give its argCount */
-  GT_FMT_TOO_MANY_SLOTS = 12,     /* more argument slots than fit 32 bits */
-  GT_FMT_NO_MEMORY = 13
-};
+/* The one list of the reasons why a format fails its check
+ * (GTFormatCheck.reason): name, value, text (GTFormatReasonText). */
+#define GT_FORMAT_REASON_LIST(X)                                           \
+  X(GT_FMT_OK, 0, "")                                                     \
+  X(GT_FMT_BAD_TEXT, 1, "the format cannot be converted to UCS-2")        \
+  X(GT_FMT_BAD_SPEC, 2,                                                   \
+    "'%' begins no conversion specification (write %% for a percent sign)") \
+  X(GT_FMT_WIDTH_TOO_LARGE, 3, "the width does not fit in 32 bits")       \
+  X(GT_FMT_PRECISION_TOO_LARGE, 4, "the precision does not fit in 32 bits") \
+  X(GT_FMT_NO_POSITION, 5, "the conversion specification has no [position]") \
+  X(GT_FMT_BAD_POSITION, 6,                                               \
+    "the position is not a number of 1 or more in brackets")              \
+  X(GT_FMT_POSITION_TOO_LARGE, 7,                                         \
+    "the position is larger than the format's number of conversions")     \
+  X(GT_FMT_UNKNOWN_FORM, 8, "the conversion names no known form")         \
+  X(GT_FMT_DUPLICATE_POSITION, 9, "the position is used twice")           \
+  X(GT_FMT_MISSING_POSITION, 10, "a position below the largest is not used") \
+  X(GT_FMT_BAD_FORM_TYPES, 11,                                            \
+    "the form's type list does not give its argument count")              \
+  X(GT_FMT_TOO_MANY_SLOTS, 12,                                            \
+    "the format needs more argument slots than fit in 32 bits")           \
+  X(GT_FMT_NO_MEMORY, 13, "out of memory")
+
+#define GT_FORMAT_REASON_ITEM_(name, value, text) name = (value),
+enum GTFormatReason { GT_FORMAT_REASON_LIST(GT_FORMAT_REASON_ITEM_) GT_FMT_END_ = -1 };
+#undef GT_FORMAT_REASON_ITEM_
 
 /* The verdict of GTCheckFormat. */
 typedef struct GTFormatCheck {
@@ -685,6 +696,160 @@ GT_API int32_t GTCheckFormat(const char *format, const formTable *table,
 /* The fixed English text of a GT_FMT_* reason ("" for GT_FMT_OK,
  * "unknown reason" for any other value). Never null; needs no GTInit. */
 GT_API const char *GTFormatReasonText(int32_t reason);
+
+/* ---- The layout of a format: its "%" constructs and argument slots ---- */
+
+/* What a "%" construct of a format is (GTConversion.kind). */
+enum {
+  GT_CONV_FORM = 1,    /* a conversion that names a form and takes its value */
+  GT_CONV_MARKER = 2,  /* the encoding marker N or O: a position, no value */
+  GT_CONV_PERCENT = 3  /* "%%", a percent sign: no position */
+};
+
+/* One "%" construct of a format, as written and as the engine reads it.
+ * Offsets and lengths count bytes of the UTF-8 text as the caller gave
+ * it (a byte that is not UTF-8 is one U+FFFD to the engine, as when
+ * formatting). */
+typedef struct GTConversion {
+  uint32_t kind;            /* GT_CONV_* */
+  uint32_t position;        /* 1-based argument position; 0 for "%%" */
+  size_t offset;            /* bytes from the format's start to the "%" */
+  size_t length;            /* bytes as written: "%" to "]", 2 for "%%" */
+  size_t formOffset;        /* bytes to the modifier and name, as written
+                               ("hd" of "%-5hd[1]", "l", "ul", "N") */
+  size_t formLength;        /* bytes of those, up to the "["; 0 for "%%" */
+  int32_t id;               /* Flag_t of the form; FT_NONE for "%%" */
+  const char *name;         /* the form's name in its table; "N" or "O";
+                               null for "%%" */
+  const GTFormatter *form;  /* the row the name matched; null for the
+                               markers and "%%" */
+  int32_t width;            /* -1 none (also for "%%"), -2 "*" */
+  int32_t precision;        /* -1 none, -2 "*"; "." alone gives 0 */
+  int32_t flags;            /* FL_* bits written in the format, FL_INT64
+                               for "%l" and "%ul", FL_ENCODE between the
+                               N and O markers */
+  uint32_t firstSlot;       /* index of its first argument slot (0 for
+                               the markers and "%%") */
+  uint32_t slotCount;       /* its slots: a "*" width, a "*" precision,
+                               then one per value type (0 for markers,
+                               "*" or not, and for "%%") */
+} GTConversion;
+
+/* What an argument slot holds (GTArgSlot.role). */
+enum {
+  GT_SLOT_WIDTH = 1,      /* a "*" width: an int */
+  GT_SLOT_PRECISION = 2,  /* a "*" precision: an int */
+  GT_SLOT_VALUE = 3       /* one value of the form's type list */
+};
+
+/* One argument slot: one variadic argument, or one entry of the vector
+ * of the vp entry points, in slot order. */
+typedef struct GTArgSlot {
+  uint32_t position;  /* the position whose argument it is */
+  uint32_t role;      /* GT_SLOT_* */
+  uint32_t type;      /* ARG_* code; ARG_INT for a width or precision */
+  uint32_t size;      /* bytes of the value the engine stores and the
+                         formatter reads: 1 (c), 2 (lc, h integers),
+                         4 (other 32-bit integers, "*" amounts),
+                         8 (64-bit integers, ARG_PTR64, double),
+                         sizeof(long double) (L f); 0 for a string,
+                         whose slot holds the string pointer itself */
+} GTArgSlot;
+
+/* The question and the answer of GTDescribeConversions. The caller sets
+ * the sizes of the three records it was compiled with (so that later
+ * versions can add fields at their ends) and the arrays; the call fills
+ * the rest. */
+typedef struct GTFormatLayout {
+  size_t size;                /* in: sizeof(GTFormatLayout) */
+  GTConversion *conversions;  /* in: room for conversionRoom records, or null */
+  size_t conversionSize;      /* in: sizeof(GTConversion) */
+  size_t conversionRoom;      /* in */
+  GTArgSlot *slots;           /* in: room for slotRoom records, or null */
+  size_t slotSize;            /* in: sizeof(GTArgSlot) */
+  size_t slotRoom;            /* in */
+  size_t conversionCount;     /* out: "%" constructs of the format */
+  size_t positionCount;       /* out: its positions, 1 to n */
+  size_t slotCount;           /* out: the argument slots a call takes */
+  GTFormatCheck check;        /* out: GTCheckFormat's verdict */
+} GTFormatLayout;
+
+/* Describes a UTF-8 format checked against a table chain (null: the
+ * built-in table) as the formatting functions check it: every "%"
+ * construct in text order (each "%" of the text belongs to exactly one)
+ * and every argument slot in slot order, numbered as the formatting
+ * functions number them: positions in order 1 to n, and within one its
+ * "*" width, its "*" precision, then one slot per code 1 to 7 of the
+ * form's type list (larger codes take no slot and no argument).
+ *  - Records are written up to the rooms; the counts are always the full
+ *    ones, so a first call without arrays can size the second. A record
+ *    size larger than this version's is written in its first part and
+ *    zero-filled after it; the arrays are read with the caller's sizes.
+ *  - On success layout->check is all zero (code GT_SUCCESS). A format the
+ *    check refuses gives its code, with layout->check filled exactly as
+ *    GTCheckFormat fills it, the counts 0 and the arrays untouched.
+ *  - Needs GTInit. A null format or layout, a layout->size below
+ *    sizeof(GTFormatLayout) of this version, or a record size below this
+ *    version's for an array that is given, gives GT_ERR_BAD_ARGUMENT
+ *    with nothing written. */
+GT_API int32_t GTDescribeConversions(const char *format,
+                                     const formTable *table,
+                                     GTFormatLayout *layout);
+
+/* The one list of the ways a translation's format can differ from its
+ * base format (GTFormatDifference.reason): name, value, text
+ * (GTFormatDifferenceText). All but GT_DIFF_WIDTH change what the
+ * arguments of a call must be. */
+#define GT_FORMAT_DIFFERENCE_LIST(X)                                       \
+  X(GT_DIFF_NONE, 0, "")                                                  \
+  X(GT_DIFF_POSITIONS, 1, "the number of positions differs from the base's") \
+  X(GT_DIFF_FORM, 2, "the position names another form than in the base") \
+  X(GT_DIFF_SIZE, 3, "the position has other size modifiers than in the base") \
+  X(GT_DIFF_AMOUNTS, 4,                                                   \
+    "the position's \"*\" width or precision differs from the base's")    \
+  X(GT_DIFF_WIDTH, 5, "the position has another width than in the base")
+
+#define GT_FORMAT_DIFFERENCE_ITEM_(name, value, text) name = (value),
+enum GTFormatDifferenceReason {
+  GT_FORMAT_DIFFERENCE_LIST(GT_FORMAT_DIFFERENCE_ITEM_) GT_DIFF_END_ = -1
+};
+#undef GT_FORMAT_DIFFERENCE_ITEM_
+
+/* One difference of a format from its base. */
+typedef struct GTFormatDifference {
+  int32_t reason;      /* GT_DIFF_* */
+  uint32_t position;   /* the position concerned; 0 for GT_DIFF_POSITIONS */
+  size_t offset;       /* bytes to the conversion's "%" in the format */
+  size_t length;       /* its bytes as written; 0 (and offset 0) when none */
+  size_t baseOffset;   /* the same in the base */
+  size_t baseLength;
+} GTFormatDifference;
+
+/* Compares a translation's UTF-8 format with its base format, both
+ * checked against the same table chain (null: the built-in table): a
+ * GT_DIFF_POSITIONS record when their numbers of positions differ, then,
+ * for each position both have, in position order, one record with the
+ * first of these that holds: another form or marker (GT_DIFF_FORM),
+ * other size modifiers h l L ! (GT_DIFF_SIZE, also where the storage is
+ * the same: "%ld" and "%d", "%l" and "%!d"), a "*" width or precision on
+ * one side only (GT_DIFF_AMOUNTS), another width (GT_DIFF_WIDTH).
+ * Flags, precisions and the order of the conversions in the text are
+ * free. On success *count receives the number of differences (0: the
+ * formats agree) and, when differences is not null, up to the capacity
+ * *count had on entry, the records, recordSize bytes apart (the caller's
+ * sizeof(GTFormatDifference); larger sizes are zero-filled after this
+ * version's fields). A format the check refuses gives its code (the
+ * translation's first; GTCheckFormat says why), and running out of memory
+ * GT_ERR_NO_MEMORY; *count is unchanged after any failure.
+ * Needs GTInit; a null format, base or count, or a recordSize below this
+ * version's with differences given, gives GT_ERR_BAD_ARGUMENT. */
+GT_API int32_t GTCompareFormats(const char *format, const char *base,
+                                const formTable *table,
+                                GTFormatDifference *differences,
+                                size_t recordSize, size_t *count);
+/* The fixed English text of a GT_DIFF_* reason ("" for GT_DIFF_NONE,
+ * "unknown reason" for any other value). Never null; needs no GTInit. */
+GT_API const char *GTFormatDifferenceText(int32_t reason);
 
 /* Encoders (GTEncodeFn) for values inside %N...%O regions: XML character
  * data (&lt; &gt; &amp;), XML attribute values (also &quot; &apos;) and

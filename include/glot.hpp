@@ -14,6 +14,8 @@
 //    %!d 64; u, o, x, X, EID take values of 0 or more).
 //  - A catalog may fall back to a base catalog of the same product when a
 //    translated message is missing or does not fit the arguments.
+//  - glot::FormatLayout holds a format's conversions and argument slots
+//    as the engine reads them, with their places in the text.
 //  - Nothing here throws: results carry the code, the position and a
 //    reason. (Standard containers may still throw std::bad_alloc.)
 //
@@ -228,6 +230,97 @@ class FormTable {
   formTable own_{};
   formTable *table_ = nullptr;
   bool copied_ = false;
+};
+
+// ------------------------------------------------------------------ layouts
+
+// A format's "%" constructs and argument slots as the engine reads them
+// (GTDescribeConversions), beside a copy of the text they point into.
+// Check ok() first: a format the engine refuses has empty lists and
+// check() holds GTCheckFormat's verdict (its code also for a null format
+// or a stopped library).
+class FormatLayout {
+ public:
+  FormatLayout() = default;
+  explicit FormatLayout(const char *format, const formTable *table = nullptr) {
+    if (format != nullptr) text_ = format;
+    describe(format != nullptr ? text_.c_str() : nullptr, table);
+  }
+  explicit FormatLayout(std::string_view format, const formTable *table = nullptr)
+      : text_(format) {
+    describe(text_.c_str(), table);
+  }
+
+  bool ok() const noexcept { return check_.code == GT_SUCCESS; }
+  int32_t code() const noexcept { return check_.code; }
+  const GTFormatCheck &check() const noexcept { return check_; }
+  const std::string &text() const noexcept { return text_; }
+  // Every "%" construct in text order, "%%" included.
+  const std::vector<GTConversion> &conversions() const noexcept { return conversions_; }
+  // Every argument slot in slot order.
+  const std::vector<GTArgSlot> &slots() const noexcept { return slots_; }
+  size_t positions() const noexcept { return byPosition_.size(); }
+  // The conversion of a position, 1 to positions().
+  const GTConversion &at(uint32_t position) const {
+    return conversions_[byPosition_[position - 1]];
+  }
+  // A construct as written: "%-5hd[2]".
+  std::string_view written(const GTConversion &c) const {
+    return std::string_view(text_).substr(c.offset, c.length);
+  }
+  // Its modifier and name as written: "hd", "l", "ul".
+  std::string_view form(const GTConversion &c) const {
+    return std::string_view(text_).substr(c.formOffset, c.formLength);
+  }
+  // What it takes, written without flags and digits: "%*hd", "%.*s".
+  std::string shape(const GTConversion &c) const {
+    std::string s = "%";
+    if (c.width == -2) s += '*';
+    if (c.precision == -2) s += ".*";
+    return s.append(form(c));
+  }
+
+ private:
+  static GTFormatLayout question(std::vector<GTConversion> *conversions,
+                                 std::vector<GTArgSlot> *slots) {
+    GTFormatLayout layout{};
+    layout.size = sizeof layout;
+    layout.conversions = conversions->data();
+    layout.conversionSize = sizeof(GTConversion);
+    layout.conversionRoom = conversions->size();
+    layout.slots = slots->data();
+    layout.slotSize = sizeof(GTArgSlot);
+    layout.slotRoom = slots->size();
+    return layout;
+  }
+
+  // Room for a typical format first; the counts size a second call.
+  void describe(const char *format, const formTable *table) {
+    constexpr size_t kFirstRoom = 16;
+    conversions_.resize(kFirstRoom);
+    slots_.resize(kFirstRoom);
+    GTFormatLayout layout = question(&conversions_, &slots_);
+    int32_t rc = GTDescribeConversions(format, table, &layout);
+    if (rc == GT_SUCCESS && (layout.conversionCount > kFirstRoom || layout.slotCount > kFirstRoom)) {
+      conversions_.resize(layout.conversionCount);
+      slots_.resize(layout.slotCount);
+      layout = question(&conversions_, &slots_);
+      rc = GTDescribeConversions(format, table, &layout);
+    }
+    check_ = layout.check;
+    check_.code = rc;
+    conversions_.resize(rc == GT_SUCCESS ? layout.conversionCount : 0);
+    slots_.resize(rc == GT_SUCCESS ? layout.slotCount : 0);
+    byPosition_.assign(rc == GT_SUCCESS ? layout.positionCount : 0, 0);
+    for (size_t i = 0; i < conversions_.size(); ++i)
+      if (conversions_[i].position != 0) byPosition_[conversions_[i].position - 1] = i;
+  }
+
+  std::string text_;
+  std::vector<GTConversion> conversions_;
+  std::vector<GTArgSlot> slots_;
+  std::vector<size_t> byPosition_;  // index into conversions_, by position - 1
+  GTFormatCheck check_{};
 };
 
 // ------------------------------------------------------------------ encoders
@@ -463,22 +556,17 @@ inline const char *kindName(Kind k) {
 // What one argument slot holds, read off the engine's description.
 enum class Want : uint8_t { Amount, Int, Uint, Double, LongDouble, Char, UChar, Utf8, Ucs2, Ptr64 };
 
-inline Want wanted(uint32_t type, int32_t flags) {
-  switch (type) {
-    case ARG_CHAR: return (flags & FL_LONG) != 0 ? Want::UChar : Want::Char;
+inline Want wanted(const GTArgSlot &slot) {
+  if (slot.role != GT_SLOT_VALUE) return Want::Amount;
+  switch (slot.type) {
+    case ARG_CHAR: return slot.size == 2 ? Want::UChar : Want::Char;
     case ARG_UTF8STR: return Want::Utf8;
     case ARG_UCS2STR: return Want::Ucs2;
     case ARG_INT: return Want::Int;
     case ARG_UINT: return Want::Uint;
-    case ARG_DOUBLE: return (flags & FL_LONGDBL) != 0 ? Want::LongDouble : Want::Double;
+    case ARG_DOUBLE: return slot.size == sizeof(double) ? Want::Double : Want::LongDouble;
     default: return Want::Ptr64;
   }
-}
-
-// Bits of an integer slot: 16 with h, 64 with ! (or "%l" and "%ul"), else 32.
-inline int intBits(int32_t flags) {
-  if ((flags & FL_SHORT) != 0) return 16;
-  return (flags & FL_INT64) != 0 ? 64 : 32;
 }
 
 inline const char *wantName(Want w, int bits) {
@@ -594,7 +682,7 @@ inline const char16_t *ucs2Of(const Arg &a, std::u16string *keep) {
 // not fit (a wrong type, a value out of range, a string that does not
 // convert, a time point for anything but a date form or before 1970).
 template <size_t N>
-bool place(const Arg &a, Want want, int32_t flags, int32_t id, size_t i, Slots<N> *s) {
+bool place(const Arg &a, Want want, uint32_t size, int32_t id, size_t i, Slots<N> *s) {
   Cell &cell = s->cells[i];
   bool number = a.kind == Kind::Signed || a.kind == Kind::Unsigned;
   bool string = a.kind == Kind::Utf8 || a.kind == Kind::Ucs2;
@@ -607,7 +695,7 @@ bool place(const Arg &a, Want want, int32_t flags, int32_t id, size_t i, Slots<N
       cell.i32 = static_cast<int32_t>(si);
       break;
     case Want::Int: {
-      int bits = intBits(flags);
+      int bits = static_cast<int>(size * 8);
       if (!number || !fitsSigned(a, bits, &si)) return false;
       if (bits == 16) cell.i16 = static_cast<int16_t>(si);
       else if (bits == 32) cell.i32 = static_cast<int32_t>(si);
@@ -615,7 +703,7 @@ bool place(const Arg &a, Want want, int32_t flags, int32_t id, size_t i, Slots<N
       break;
     }
     case Want::Uint: {
-      int bits = intBits(flags);
+      int bits = static_cast<int>(size * 8);
       if (!number || !fitsUnsigned(a, bits, &ui)) return false;
       if (bits == 16) cell.i16 = static_cast<int16_t>(static_cast<uint16_t>(ui));
       else if (bits == 32) cell.i32 = static_cast<int32_t>(static_cast<uint32_t>(ui));
@@ -714,14 +802,14 @@ inline bool rightKind(const Arg &a, Want want, int32_t id) {
 // What one argument slot of a format takes.
 struct SlotPlan {
   Want want;
-  int32_t flags;
+  uint32_t size;  // bytes of the value, as the engine stores it
   int32_t id;
   uint32_t position;
   const char *name;  // the form's name, from its table
 };
 
 inline Status mismatch(const SlotPlan &p, const Arg &a) {
-  int bits = intBits(p.flags);
+  int bits = static_cast<int>(p.size * 8);
   std::string reason = "position " + std::to_string(p.position) + " (%" + p.name + "): ";
   if (rightKind(a, p.want, p.id))
     reason += valueText(a) + " does not fit " + wantName(p.want, bits);
@@ -738,38 +826,23 @@ inline Status countMismatch(size_t slots, size_t given) {
 }
 
 // The engine's verdict on a format that it refused, with place and reason.
-inline Status formatFault(const char *format, const formTable *table, int32_t rc) {
+inline Status formatFault(const GTFormatCheck &check, int32_t rc) {
   if (rc != GT_ERR_BAD_FORMAT && rc != GT_ERR_BAD_ARGUMENT) return Status::of(rc);
-  GTFormatCheck check;
-  GTCheckFormat(format, table, &check);
   if (check.code == GT_SUCCESS || check.text[0] == 0) return Status::of(rc).mark_message_fault();
   std::string reason = std::string(check.text) + " (at byte " + std::to_string(check.offset) + ")";
   return Status(rc, check.position, std::move(reason)).mark_message_fault();
 }
 
-// The slots of a format, read off the engine's description.
-inline Status planSlots(const char *format, const formTable *table, std::vector<SlotPlan> *plan) {
-  constexpr size_t kInline = 16;
-  GTConversionInfo inline_[kInline];
-  std::vector<GTConversionInfo> heap;
-  GTConversionInfo *info = inline_;
-  size_t count = kInline;
-  int32_t rc = GTDescribeFormat(format, const_cast<formTable *>(table), info, &count);
-  if (rc == GT_SUCCESS && count > kInline) {
-    heap.resize(count);
-    info = heap.data();
-    rc = GTDescribeFormat(format, const_cast<formTable *>(table), info, &count);
-  }
-  if (rc != GT_SUCCESS) return formatFault(format, table, rc);
+// The slots of a format as the engine describes them, each with the
+// conversion it belongs to. Kept out of line, so that finding a format
+// planned before stays a few instructions in every caller.
+[[gnu::noinline]] inline Status planSlots(const char *format, const formTable *table, std::vector<SlotPlan> *plan) {
+  FormatLayout layout(format, table);
+  if (!layout.ok()) return formatFault(layout.check(), layout.code());
   plan->clear();
-  for (size_t p = 0; p < count; ++p) {
-    const GTConversionInfo &c = info[p];
-    if (c.argTypes == nullptr) continue;  // a marker takes no argument
-    auto add = [&](Want want) { plan->push_back(SlotPlan{want, c.flags, c.id, c.position, c.name}); };
-    if (c.width == -2) add(Want::Amount);
-    if (c.precision == -2) add(Want::Amount);
-    for (const uint32_t *t = c.argTypes; *t != 0; ++t)
-      if (*t <= ARG_PTR64) add(wanted(*t, c.flags));
+  for (const GTArgSlot &slot : layout.slots()) {
+    const GTConversion &c = layout.at(slot.position);
+    plan->push_back(SlotPlan{wanted(slot), slot.size, c.id, c.position, c.name});
   }
   return Status();
 }
@@ -844,7 +917,7 @@ inline bool placeCommon(const Arg &a, const SlotPlan &p, size_t i, Slots<N> *s) 
     s->vector[i] = const_cast<char *>(a.v.s8);
     return true;
   }
-  if (p.want == Want::Int && a.kind == Kind::Signed && intBits(p.flags) == 32 &&
+  if (p.want == Want::Int && a.kind == Kind::Signed && p.size == 4 &&
       a.v.i >= INT32_MIN && a.v.i <= INT32_MAX) {
     s->cells[i].i32 = static_cast<int32_t>(a.v.i);
     s->vector[i] = &s->cells[i];
@@ -864,7 +937,7 @@ Status bind(const char *format, const formTable *table, const Arg *args, Slots<N
   if (plan->size() != N) return countMismatch(plan->size(), N);
   for (size_t i = 0; i < N; ++i) {
     const SlotPlan &p = (*plan)[i];
-    if (!placeCommon(args[i], p, i, s) && !place(args[i], p.want, p.flags, p.id, i, s))
+    if (!placeCommon(args[i], p, i, s) && !place(args[i], p.want, p.size, p.id, i, s))
       return mismatch(p, args[i]);
   }
   s->vector[N] = nullptr;

@@ -321,7 +321,47 @@ TEST_F(AllocSweep, FormTables) {
                 EXPECT_EQ(7u, count);
                 return Outcome::failedCleanly;
               }},
-             -1}});
+             -1},
+            {{__LINE__, "GTDescribeConversions", Heap::tag, [](uint64_t, uint64_t) {
+                GTConversion conv[3];
+                GTArgSlot slots[3];
+                memset(conv, 0x5A, sizeof conv);
+                GTFormatLayout l{};
+                l.size = sizeof l;
+                l.conversions = conv;
+                l.conversionSize = sizeof conv[0];
+                l.conversionRoom = 3;
+                l.slots = slots;
+                l.slotSize = sizeof slots[0];
+                l.slotRoom = 3;
+                int32_t rc = GTDescribeConversions("%s[2] %*d[1] %%", nullptr, &l);
+                if (rc == GT_SUCCESS) {
+                  EXPECT_EQ(3u, l.conversionCount);
+                  EXPECT_EQ(3u, l.slotCount);
+                  return Outcome::succeeded;
+                }
+                EXPECT_EQ(GT_ERR_NO_MEMORY, rc);
+                EXPECT_EQ(GT_ERR_NO_MEMORY, l.check.code);
+                EXPECT_EQ(GT_FMT_NO_MEMORY, l.check.reason);
+                EXPECT_EQ(0u, l.conversionCount);
+                EXPECT_EQ(0x5A5A5A5Au, conv[0].kind);
+                return Outcome::failedCleanly;
+              }},
+             1},
+            {{__LINE__, "GTCompareFormats", Heap::tag, [](uint64_t, uint64_t) {
+                GTFormatDifference d[2];
+                size_t count = 2;
+                int32_t rc = GTCompareFormats("%u[1] %s[2]", "%d[1]", nullptr, d, sizeof d[0], &count);
+                if (rc == GT_SUCCESS) {
+                  EXPECT_EQ(2u, count);
+                  EXPECT_EQ(GT_DIFF_FORM, d[1].reason);
+                  return Outcome::succeeded;
+                }
+                EXPECT_EQ(GT_ERR_NO_MEMORY, rc);
+                EXPECT_EQ(2u, count);
+                return Outcome::failedCleanly;
+              }},
+             4}});
 }
 
 // ---------------------------------------------------------------- formatting

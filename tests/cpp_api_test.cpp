@@ -204,7 +204,60 @@ TEST_F(Cpp, LongOutputAndFormatToReuseTheCallersString) {
   EXPECT_EQ(GT_ERR_BAD_ARGUMENT, bad.code());
 }
 
+// The layout of a format: records by position, each as written, and the
+// check's verdict for a refused one.
+TEST_F(Cpp, FormatLayoutAsWritten) {
+  const std::string text = "\xc3\xa9 %-5.*hd[2] 100%% %ul[1]";
+  glot::FormatLayout layout(std::string_view(text).substr(0, text.size()));
+  ASSERT_TRUE(layout.ok());
+  EXPECT_EQ(text, layout.text());
+  EXPECT_EQ(3u, layout.conversions().size());
+  EXPECT_EQ(2u, layout.positions());
+  EXPECT_EQ(3u, layout.slots().size());
+  struct Row {
+    int line;
+    uint32_t position;
+    const char *written, *form, *shape;
+    uint32_t firstSlot, slotCount;
+  } rows[] = {
+      {__LINE__, 1, "%ul[1]", "ul", "%ul", 0, 1},
+      {__LINE__, 2, "%-5.*hd[2]", "hd", "%.*hd", 1, 2},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    const GTConversion &c = layout.at(r.position);
+    EXPECT_EQ(r.written, layout.written(c));
+    EXPECT_EQ(r.form, layout.form(c));
+    EXPECT_EQ(r.shape, layout.shape(c));
+    EXPECT_EQ(r.firstSlot, c.firstSlot);
+    EXPECT_EQ(r.slotCount, c.slotCount);
+  }
+  EXPECT_EQ("%%", layout.written(layout.conversions()[1]));
+  EXPECT_EQ(8u, layout.slots()[0].size);
+  EXPECT_EQ(static_cast<uint32_t>(GT_SLOT_PRECISION), layout.slots()[1].role);
+  EXPECT_EQ(2u, layout.slots()[2].size);
+
+  // Past the first room of sixteen: sized by the counts.
+  std::string many;
+  for (int i = 1; i <= 20; ++i) many += "%*d[" + std::to_string(i) + "]";
+  glot::FormatLayout large(many.c_str());
+  ASSERT_TRUE(large.ok());
+  EXPECT_EQ(20u, large.positions());
+  EXPECT_EQ(40u, large.slots().size());
+  EXPECT_EQ("%*d[20]", large.written(large.at(20)));
+
+  glot::FormatLayout refused("ab %q[1]");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(GT_ERR_BAD_FORMAT, refused.code());
+  EXPECT_EQ(GT_FMT_UNKNOWN_FORM, refused.check().reason);
+  EXPECT_EQ(3u, refused.check().offset);
+  EXPECT_TRUE(refused.conversions().empty());
+  EXPECT_EQ(0u, refused.positions());
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, glot::FormatLayout(static_cast<const char *>(nullptr)).code());
+}
+
 TEST(CppStopped, NothingWorksWithoutTheLibraryAndNothingCrashes) {
+  EXPECT_EQ(GT_ERR_NOT_INITIALIZED, glot::FormatLayout("%d[1]").code());
   auto r = glot::format("%d[1]", 1);
   EXPECT_EQ(GT_ERR_NOT_INITIALIZED, r.code());
   EXPECT_FALSE(r.message_fault());

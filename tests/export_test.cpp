@@ -141,6 +141,19 @@ TEST_F(Export, RoundTripOfEveryExampleCatalog) {
   }
 }
 
+// A PO export writes each conversion as "%N$SPEC", SPEC glot's own: the
+// import reads back the longest SPEC that the library takes for one
+// conversion, whatever follows it, with flags in any order.
+TEST_F(Export, ConversionsComeBackFromPo) {
+  const std::string exported = dir.file("exported.po"), back = dir.file("back.xlf");
+  Result e = inImports({"export", "--po", "--base", "conversions_en.xlf", "-o", exported,
+                        "conversions_en.xlf"});
+  ASSERT_EQ(0, e.status) << e.err;
+  Result i = inImports({"import", "-o", back, exported});
+  ASSERT_EQ(0, i.status) << i.err;
+  EXPECT_EQ(inImports({"show", "conversions_en.xlf"}).out, inImports({"show", back}).out);
+}
+
 TEST_F(Export, Problems) {
   struct Case {
     int line;

@@ -257,8 +257,9 @@ TEST_F(Import, BadInputWritesNothing) {
        "bad_control.po:12:1: unit 'beep\\a': a control character that a catalog cannot hold\n"
        "bad_control.po:16:1: unit 'mark \xEF\xBF\xBE': a control character that a catalog cannot hold\n"},
       {__LINE__, {"bad_glot_export.xlf"},
-       "bad_glot_export.xlf:5:7: unit '1': the target's \"placeholder 1\" is a %s[] value where the source's "
-       "\"placeholder 1\" is a %s\n"
+       "bad_glot_export.xlf:5:7: unit '1': placeholder 1 holds \"%s[2]\", not one conversion\n"
+       "bad_glot_export.xlf:5:7: unit '1': the message \"Kopiere %s[2][1]\" is refused: position 2 is "
+       "larger than the format's number of conversions\n"
        "bad_glot_export.xlf:9:7: unit '2': placeholder 1 holds \"\", not one conversion\n"},
       {__LINE__, {"--file", "Other.strings", "xcode_de.xliff"},
        "xcode_de.xliff: no file element has original=\"Other.strings\"\n"},

@@ -29,6 +29,9 @@ inline bool isMarker(const GTParameter &p) {
   return p.id == FT_ENCODE_ON || p.id == FT_ENCODE_OFF;
 }
 
+// The name a marker is written with.
+inline const char *markerName(uint32_t id) { return id == FT_ENCODE_ON ? "N" : "O"; }
+
 // Argument slots one conversion takes, from its argIndex on: one per "*"
 // width or precision, then one per value (argCount; a negative count
 // takes none). A marker takes none.
@@ -122,6 +125,30 @@ size_t maxPositions(size_t units);
 
 // Position of a conversion that passed checkSyntax; moves *cursor past it.
 int32_t getConvSpecOrder(const GTUChar **cursor);
+
+// Where one "%" construct of a checked format lies, in units from the
+// format's start: a conversion (position 1 or more) or "%%" (position 0,
+// form, bracket and end all past its second "%").
+struct SpecExtent {
+  size_t start;      // the "%"
+  size_t form;       // the modifier and name
+  size_t bracket;    // the "["
+  size_t end;        // past the "]"
+  int32_t position;
+};
+
+// The "%" constructs of a format that passed checkSyntax, in text order.
+class SpecWalk {
+ public:
+  SpecWalk(const GTUChar *format, size_t units) : format_(format), p_(format), end_(format + units) {}
+  // The next construct; false at the end of the format.
+  bool next(SpecExtent *extent);
+
+ private:
+  const GTUChar *format_;
+  const GTUChar *p_;
+  const GTUChar *end_;
+};
 
 // Walks a checked format into out (capacity *length on entry, terminator
 // included), calling each conversion's formatter with its slots.

@@ -1,17 +1,15 @@
 // The format driver: the six formatting entry points, the format
-// description and the check, and the preparation they share. A call
+// description by position, and the preparation they share. A call
 // converts the format to UCS-2, checks it, numbers the argument slots
 // (or takes all three from this thread's cache), copies the arguments and
 // hands all to buildBuffer.
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
-#include "format/engine.h"
+#include "format/driver.h"
 #include "format/format_cache.h"
 #include "format/slots.h"
-#include "core/glot_internal.h"
 
 namespace {
 
@@ -34,31 +32,8 @@ FormatScan scanFormat(const char *format, size_t bytes) {
   return scan;
 }
 
-// A converted and checked format, owned by one call. One block holds the
-// parameter array, the UCS-2 format and, for the variadic entry points,
-// room in which the slots of a typical call fit. The array is sized for
-// the most positions the format could hold (no more than its "%" signs,
-// nor than a fifth of its units), so it never grows; a UTF-8 sequence
-// never yields more UCS-2 units than it has bytes, and a "%" byte always
-// becomes one "%" unit.
-//
-// A format from the cache needs no block: its slot room is on the stack
-// when it fits there.
-constexpr size_t kSlotAlign = alignof(long double);
-constexpr size_t kSlotRoomBase = 128;      // bytes of slot room for every call
+constexpr size_t kSlotRoomBase = 128;  // bytes of slot room for every call
 constexpr size_t kSlotRoomPerPosition = 32;
-constexpr size_t kStackRoomBytes = 1024;
-
-struct Job {
-  ZedBlock<char> block;
-  const GTParameter *params = nullptr;
-  const GTUChar *format = nullptr;
-  size_t units = 0;          // of the format, before its terminator
-  char *slotRoom = nullptr;  // aligned for any slot copy
-  size_t slotRoomBytes = 0;
-  size_t slotCount = 0;
-  alignas(kSlotAlign) char stackRoom[kStackRoomBytes];
-};
 
 size_t alignUp(size_t n) { return (n + kSlotAlign - 1) / kSlotAlign * kSlotAlign; }
 
@@ -117,12 +92,6 @@ int32_t jobFromCache(const CheckedFormat &e, bool slotRoom, Job *job) {
   return GT_SUCCESS;
 }
 
-size_t positionCount(const GTParameter *params) {
-  size_t n = 0;
-  while (params[n].form != nullptr) ++n;
-  return n;
-}
-
 // Records the reason of a failure outside the syntax check.
 void noteStage(FormatProblem *problem, int32_t reason) {
   if (problem != nullptr && problem->reason == GT_FMT_OK) problem->reason = reason;
@@ -173,8 +142,6 @@ int32_t prepare(const char *format, const formTable *table, bool tags, bool slot
   return rc;
 }
 
-const char *markerName(uint32_t id) { return id == FT_ENCODE_ON ? "N" : "O"; }
-
 GTConversionInfo describe(const GTParameter &p, size_t index) {
   GTConversionInfo info{};
   info.position = static_cast<uint32_t>(index + 1);
@@ -188,120 +155,21 @@ GTConversionInfo describe(const GTParameter &p, size_t index) {
   return info;
 }
 
-// ------------------------------------------------------------ format check
+}  // namespace
 
-// Bytes and UCS-2 units of the UTF-8 sequence at s: a well-formed one
-// gives 1 unit (2 above U+FFFF); an ill-formed one gives its maximal
-// subpart, which a converter replaces by one U+FFFD.
-size_t utf8Step(const unsigned char *s, size_t *units) {
-  unsigned char c = s[0];
-  *units = 1;
-  size_t n;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (c < 0xC2) return 1;
-  if (c <= 0xDF) n = 2;
-  else if (c <= 0xEF) n = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-  else if (c <= 0xF4) n = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-  else return 1;
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
-    if (s[k] < lo || s[k] > hi) return k;
-  }
-  if (n == 4) *units = 2;
+size_t positionCount(const GTParameter *params) {
+  size_t n = 0;
+  while (params[n].form != nullptr) ++n;
   return n;
 }
 
-// Bytes of UTF-8 that make up the first `units` UCS-2 units of text.
-size_t utf8Offset(const char *text, size_t units) {
-  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
-  size_t i = 0;
-  for (size_t u = 0; u < units && s[i] != 0;) {
-    size_t step;
-    i += utf8Step(s + i, &step);
-    u += step;
-  }
-  return i;
+int32_t prepareChecked(const char *format, const formTable *table, Job *job,
+                       FormatProblem *problem) {
+  return prepareFresh(format, scanFormat(format, strlen(format)), table, false, false, job,
+                      problem);
 }
-
-struct ReasonRow {
-  int32_t reason;
-  const char *text;
-};
-
-const ReasonRow kReasons[] = {
-    {GT_FMT_OK, ""},
-    {GT_FMT_BAD_TEXT, "the format cannot be converted to UCS-2"},
-    {GT_FMT_BAD_SPEC, "'%' begins no conversion specification (write %% for a percent sign)"},
-    {GT_FMT_WIDTH_TOO_LARGE, "the width does not fit in 32 bits"},
-    {GT_FMT_PRECISION_TOO_LARGE, "the precision does not fit in 32 bits"},
-    {GT_FMT_NO_POSITION, "the conversion specification has no [position]"},
-    {GT_FMT_BAD_POSITION, "the position is not a number of 1 or more in brackets"},
-    {GT_FMT_POSITION_TOO_LARGE, "the position is larger than the format's number of conversions"},
-    {GT_FMT_UNKNOWN_FORM, "the conversion names no known form"},
-    {GT_FMT_DUPLICATE_POSITION, "the position is used twice"},
-    {GT_FMT_MISSING_POSITION, "a position below the largest is not used"},
-    {GT_FMT_BAD_FORM_TYPES, "the form's type list does not give its argument count"},
-    {GT_FMT_TOO_MANY_SLOTS, "the format needs more argument slots than fit in 32 bits"},
-    {GT_FMT_NO_MEMORY, "out of memory"},
-};
-
-const char *reasonText(int32_t reason) {
-  for (const ReasonRow &r : kReasons)
-    if (r.reason == reason) return r.text;
-  return "unknown reason";
-}
-
-// The result's text: the reason, with the position or the form's name.
-void describeProblem(GTFormatCheck *result, const char *name) {
-  const char *base = reasonText(result->reason);
-  size_t room = sizeof result->text;
-  switch (result->reason) {
-    case GT_FMT_UNKNOWN_FORM:
-      snprintf(result->text, room, "the conversion names no known form '%s'", name);
-      break;
-    case GT_FMT_DUPLICATE_POSITION:
-      snprintf(result->text, room, "position %u is used twice", result->position);
-      break;
-    case GT_FMT_MISSING_POSITION:
-      snprintf(result->text, room, "position %u is not used", result->position);
-      break;
-    case GT_FMT_POSITION_TOO_LARGE:
-      if (result->position != 0) {
-        snprintf(result->text, room, "position %u is larger than the format's number of conversions",
-                 result->position);
-        break;
-      }
-      snprintf(result->text, room, "the position does not fit in 32 bits");
-      break;
-    default:
-      snprintf(result->text, room, "%s", base);
-  }
-}
-
-}  // namespace
 
 extern "C" {
-
-GT_API const char *GTFormatReasonText(int32_t reason) { return reasonText(reason); }
-
-GT_API int32_t GTCheckFormat(const char *format, const formTable *table, GTFormatCheck *result) {
-  if (result == nullptr) return GT_ERR_BAD_ARGUMENT;
-  *result = GTFormatCheck{};
-  if (!glotReady()) return result->code = GT_ERR_NOT_INITIALIZED;
-  if (format == nullptr) return result->code = GT_ERR_BAD_ARGUMENT;
-  size_t bytes = strlen(format);
-  FormatScan scan = scanFormat(format, bytes);
-  Job job;
-  FormatProblem problem{};
-  int32_t rc = prepareFresh(format, scan, table, false, false, &job, &problem);
-  result->code = rc;
-  if (rc == GT_SUCCESS) return rc;
-  result->reason = problem.reason;
-  result->position = static_cast<uint32_t>(problem.position);
-  result->offset = utf8Offset(format, problem.offset);
-  describeProblem(result, problem.name);
-  return rc;
-}
 
 GT_API int32_t GTvFormatStringWithPassThru(char *spare, bool tags, formTable *table,
                                            void *callerContext, size_t *length, GTUChar *out,

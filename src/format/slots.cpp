@@ -1,5 +1,5 @@
-// Argument slots: their numbering in position order, the kind of copy
-// each argument type takes, and the copying of the variable arguments.
+// Argument slots: their numbering in position order and the copying of
+// the variable arguments.
 #include "format/slots.h"
 
 #include <cstring>
@@ -8,48 +8,14 @@
 
 namespace {
 
-// A form's type list must give exactly argCount slots (codes above
-// ARG_PTR64 take none): the slots are numbered by argCount and filled by
-// the list, so a mismatch would misplace or overrun them.
+// A form's type list must give exactly argCount slots: the slots are
+// numbered by argCount and filled by the list, so a mismatch would
+// misplace or overrun them.
 bool typesMatchCount(const GTFormatter &form) {
   int64_t slots = 0;
   if (form.argTypes != nullptr)
-    for (const uint32_t *t = form.argTypes; *t != 0; ++t) slots += *t <= ARG_PTR64;
+    for (const uint32_t *t = form.argTypes; *t != 0; ++t) slots += takesSlot(*t);
   return slots == form.argCount;
-}
-
-// How one argument is fetched from the variable arguments and how many
-// bytes its copy takes (0: a string, sized by its length).
-enum class Fetch : uint8_t { Int, Int64, Double, LongDouble, Pointer, Utf8, Ucs2 };
-
-struct SlotKind {
-  Fetch fetch;
-  uint8_t size;
-  uint8_t align;
-};
-
-constexpr SlotKind kAmount = {Fetch::Int, 4, 4};  // a "*" width or precision
-
-SlotKind slotKind(uint32_t type, int32_t flags) {
-  switch (type) {
-    case ARG_CHAR:
-      return (flags & FL_LONG) != 0 ? SlotKind{Fetch::Int, 2, 2} : SlotKind{Fetch::Int, 1, 1};
-    case ARG_UTF8STR:
-      return {Fetch::Utf8, 0, 1};
-    case ARG_UCS2STR:
-      return {Fetch::Ucs2, 0, alignof(GTUChar)};
-    case ARG_INT:
-    case ARG_UINT:
-      if ((flags & FL_SHORT) != 0) return {Fetch::Int, 2, 2};
-      if ((flags & FL_INT64) != 0) return {Fetch::Int64, 8, alignof(int64_t)};
-      return {Fetch::Int, 4, 4};
-    case ARG_DOUBLE:
-      if ((flags & FL_LONGDBL) != 0)
-        return {Fetch::LongDouble, sizeof(long double), alignof(long double)};
-      return {Fetch::Double, sizeof(double), alignof(double)};
-    default:  // ARG_PTR64
-      return {Fetch::Pointer, 8, alignof(uint64_t)};
-  }
 }
 
 // All slot copies of a call in one block: the slot array (slotCount + 1
@@ -108,7 +74,7 @@ void putValue(SlotWriter *w, T value) {
 }
 
 // An int argument stored in its low 1, 2 or 4 bytes.
-void putInt(SlotWriter *w, int value, uint8_t size) {
+[[gnu::always_inline]] inline void putInt(SlotWriter *w, int value, uint8_t size) {
   if (size == 1)
     putValue(w, static_cast<uint8_t>(value));
   else if (size == 2)
@@ -117,7 +83,9 @@ void putInt(SlotWriter *w, int value, uint8_t size) {
     putValue(w, static_cast<int32_t>(value));
 }
 
-void fetchOne(SlotKind kind, va_list *ap, SlotWriter *w) {
+// Inlined at each slot fetchArgs visits, so that an amount's copy folds
+// to its one case.
+[[gnu::always_inline]] inline void fetchOne(SlotKind kind, va_list *ap, SlotWriter *w) {
   switch (kind.fetch) {
     case Fetch::Int:
       putInt(w, va_arg(*ap, int), kind.size);
@@ -149,16 +117,11 @@ void fetchOne(SlotKind kind, va_list *ap, SlotWriter *w) {
   }
 }
 
-// Fetches every argument in slot order: per position its "*" width, its
-// "*" precision, then one argument per code of its type list.
-void fetchArgs(const GTParameter *params, va_list *ap, SlotWriter *w) {
-  for (const GTParameter *p = params; p->form != nullptr; ++p) {
-    if (isMarker(*p)) continue;
-    if (p->width == -2) fetchOne(kAmount, ap, w);
-    if (p->precision == -2) fetchOne(kAmount, ap, w);
-    for (const uint32_t *t = p->form->argTypes; t != nullptr && *t != 0; ++t)
-      if (*t <= ARG_PTR64) fetchOne(slotKind(*t, p->flags), ap, w);
-  }
+// Fetches every argument in slot order. Out of line: copyArgs calls it
+// twice.
+[[gnu::noinline]] void fetchArgs(const GTParameter *params, va_list *ap, SlotWriter *w) {
+  for (const GTParameter *p = params; p->form != nullptr; ++p)
+    forEachSlot(*p, [&](uint32_t, const SlotKind &kind) { fetchOne(kind, ap, w); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The syntax of conversion specifications: the parser, the form lookup
-// along a chain of tables, the whole-format check and the walk's reading
-// of a checked conversion's position.
+// along a chain of tables, the whole-format check, and the readings of a
+// checked format: a conversion's position for the output walk, and where
+// each "%" construct lies for its description.
 #include <cstring>
 
 #include "format/engine.h"
@@ -70,6 +71,38 @@ bool readAmount(const GTUChar **p, int32_t absent, int32_t *amount) {
   if (!isDigit(**p)) return true;
   *amount = 0;
   return readDigits(p, amount);
+}
+
+// Flags, width and precision from *p (just past the "%"), leaving *p at
+// the modifier. GT_FMT_OK, or the reason of an amount beyond
+// kMaxFormatNumber.
+int32_t readHead(const GTUChar **p, int32_t *flags, int32_t *width, int32_t *precision) {
+  *flags = 0;
+  for (int32_t bit; (bit = flagBit(**p)) != 0; ++*p) *flags |= bit;
+  if (!readAmount(p, -1, width)) return GT_FMT_WIDTH_TOO_LARGE;
+  *precision = -1;
+  if (**p == '.') {
+    ++*p;
+    if (!readAmount(p, 0, precision)) return GT_FMT_PRECISION_TOO_LARGE;
+  }
+  return GT_FMT_OK;
+}
+
+// The "[" of a conversion that passed the check, found from anywhere
+// before it.
+const GTUChar *bracketFrom(const GTUChar *p) {
+  while (*p != '[') ++p;
+  return p;
+}
+
+// The position of a checked conversion whose "[" is at *p; moves *p past
+// its "]".
+int32_t positionAt(const GTUChar **p) {
+  int32_t position = 0;
+  const GTUChar *q = *p + 1;
+  for (; isDigit(*q); ++q) position = position * 10 + (*q - '0');
+  *p = q + 1;
+  return position;
 }
 
 // Copies the name (up to kNameMax units of 1..127, ending at "[").
@@ -182,19 +215,9 @@ int32_t parseSpec(const GTUChar **cursor, const GTUChar *format, const formTable
                   FormatProblem *problem) {
   const GTUChar *start = *cursor;
   const GTUChar *p = start + 1;
-  *flags = 0;
-  for (int32_t bit; (bit = flagBit(*p)) != 0; ++p) *flags |= bit;
-  if (!readAmount(&p, -1, width)) {
-    note(problem, GT_FMT_WIDTH_TOO_LARGE, start, format);
+  if (int32_t reason = readHead(&p, flags, width, precision)) {
+    note(problem, reason, start, format);
     return 0;
-  }
-  *precision = -1;
-  if (*p == '.') {
-    ++p;
-    if (!readAmount(&p, 0, precision)) {
-      note(problem, GT_FMT_PRECISION_TOO_LARGE, start, format);
-      return 0;
-    }
   }
   if (int32_t bit = modifierBit(*p)) {
     *flags |= bit;
@@ -235,12 +258,33 @@ int32_t parseConvSpec(const GTUChar **cursor, const formTable *table, Flag_t *id
 }
 
 int32_t getConvSpecOrder(const GTUChar **cursor) {
-  const GTUChar *p = *cursor;
-  while (*p != '[') ++p;
-  int32_t position = 0;
-  for (++p; isDigit(*p); ++p) position = position * 10 + (*p - '0');
-  *cursor = p + 1;
+  const GTUChar *p = bracketFrom(*cursor);
+  int32_t position = positionAt(&p);
+  *cursor = p;
   return position;
+}
+
+bool SpecWalk::next(SpecExtent *e) {
+  p_ += literalRun(p_, end_);
+  if (p_ == end_) return false;
+  const GTUChar *start = p_;
+  e->start = static_cast<size_t>(start - format_);
+  if (start[1] == '%') {
+    p_ = start + 2;
+    e->form = e->bracket = e->end = static_cast<size_t>(p_ - format_);
+    e->position = 0;
+    return true;
+  }
+  const GTUChar *form = start + 1;
+  int32_t flags, width, precision;
+  readHead(&form, &flags, &width, &precision);
+  const GTUChar *bracket = bracketFrom(form);
+  p_ = bracket;
+  e->position = positionAt(&p_);
+  e->form = static_cast<size_t>(form - format_);
+  e->bracket = static_cast<size_t>(bracket - format_);
+  e->end = static_cast<size_t>(p_ - format_);
+  return true;
 }
 
 int32_t checkInto(const GTUChar *format, size_t units, const formTable *table, ParamArray *array,

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "glot.hpp"
 #include "support/cli.h"
 #include "support/files.h"
 
@@ -126,38 +127,36 @@ void checkFile(bool raw, Checked *f, Tally *tally) {
 
 // ---- comparison with the base catalog -------------------------------------
 
-constexpr int32_t sizeFlags = FL_SHORT | FL_LONG | FL_LONGDBL | FL_INT64;
-
-bool sameShape(const GTConversionInfo &a, const GTConversionInfo &b) {
-  return a.id == b.id && strcmp(a.name, b.name) == 0 &&
-         (a.flags & sizeFlags) == (b.flags & sizeFlags) && (a.width == -2) == (b.width == -2) &&
-         (a.precision == -2) == (b.precision == -2);
-}
-
 std::string widthText(int32_t width) { return width < 0 ? "none" : std::to_string(width); }
 
-// Every difference of one position from the base's.
-std::vector<std::string> positionDifferences(size_t i, const GTConversionInfo &mine,
-                                             const GTConversionInfo &base) {
-  const std::string at = "position " + std::to_string(i + 1);
-  if (!sameShape(mine, base)) return {at + " is " + shapeOf(mine) + ", the base has " + shapeOf(base)};
-  if (mine.width != base.width)
-    return {at + " has width " + widthText(mine.width) + ", the base has " + widthText(base.width)};
-  return {};
+// One difference in words.
+std::string differenceText(const GTFormatDifference &d, const glot::FormatLayout &mine,
+                           const glot::FormatLayout &base) {
+  if (d.reason == GT_DIFF_POSITIONS)
+    return std::to_string(mine.positions()) + " positions, the base has " +
+           std::to_string(base.positions());
+  const GTConversion &a = mine.at(d.position), &b = base.at(d.position);
+  const std::string at = "position " + std::to_string(d.position);
+  if (d.reason == GT_DIFF_WIDTH)
+    return at + " has width " + widthText(a.width) + ", the base has " + widthText(b.width);
+  return at + " is " + mine.shape(a) + ", the base has " + base.shape(b);
 }
 
-// Every difference of one message's positions from the base's.
+// Every difference of one message's positions from the base's, as the
+// library judges them.
 std::vector<std::string> messageDifferences(const Message &mine, const Message &base) {
-  std::vector<GTConversionInfo> a, b;
-  if (describeFormat(mine.text.c_str(), nullptr, &a) != GT_SUCCESS ||
-      describeFormat(base.text.c_str(), nullptr, &b) != GT_SUCCESS)
+  size_t count = 0;
+  if (GTCompareFormats(mine.text.c_str(), base.text.c_str(), nullptr, nullptr, 0, &count) !=
+      GT_SUCCESS)
     return {};  // refused formats are reported by the format check
+  std::vector<GTFormatDifference> differences(count);
+  if (GTCompareFormats(mine.text.c_str(), base.text.c_str(), nullptr, differences.data(),
+                       sizeof(GTFormatDifference), &count) != GT_SUCCESS)
+    return {};
+  const glot::FormatLayout a(mine.text), b(base.text);
+  if (!a.ok() || !b.ok()) return {};
   std::vector<std::string> found;
-  if (a.size() != b.size())
-    found.push_back(std::to_string(a.size()) + " positions, the base has " +
-                    std::to_string(b.size()));
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    for (const std::string &d : positionDifferences(i, a[i], b[i])) found.push_back(d);
+  for (const GTFormatDifference &d : differences) found.push_back(differenceText(d, a, b));
   return found;
 }
 

@@ -16,12 +16,10 @@ std::string languageOf(const MessageTable *t) {
 
 // The runs of message n, or false after printing why the engine refuses it.
 bool runsOf(const std::string &path, uint32_t n, const char *text, Segment *out) {
-  std::vector<GTConversionInfo> convs;
-  if (int32_t rc = describeFormat(text, nullptr, &convs)) {
+  if (int32_t rc = splitMessage(text, out)) {
     failCode(path + ": message " + std::to_string(n), rc);
     return false;
   }
-  *out = splitMessage(text);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <new>
 
+#include "glot.hpp"
 #include "support/cli.h"
 
 namespace cli {
@@ -21,15 +22,9 @@ struct Value {
 };
 
 // What one ARG is for, for messages: "position 2 (d)".
-std::string role(const GTConversionInfo &c, const char *part) {
+std::string role(const GTConversion &c, const char *part) {
   return "position " + std::to_string(c.position) + " (" + part + (c.name != nullptr ? c.name : "?") +
          ")";
-}
-
-int bitsOf(int32_t flags) {
-  if (flags & FL_SHORT) return 16;
-  if (flags & FL_INT64) return 64;
-  return 32;
 }
 
 // Sign and magnitude of a decimal or 0x hex integer; false when malformed
@@ -137,16 +132,18 @@ bool readChar(const std::string &s, bool wide, Value *v, std::string *err) {
   return true;
 }
 
-// Reads one ARG for a type code into v; slot receives the vector entry.
-bool readArg(uint32_t type, int32_t flags, const std::string &s, Value *v, void **slot,
+// Reads one ARG for a slot into v, at the size the engine stores; slot
+// receives the vector entry.
+bool readArg(const GTArgSlot &want, const std::string &s, Value *v, void **slot,
              std::string *err) {
   *slot = v->bytes;
-  switch (type) {
-    case ARG_INT: return readInteger(s, bitsOf(flags), true, v, err);
-    case ARG_UINT: return readInteger(s, bitsOf(flags), false, v, err);
-    case ARG_PTR64: return readInteger(s, 64, s[0] == '-', v, err);
-    case ARG_DOUBLE: return readDouble(s, (flags & FL_LONGDBL) != 0, v, err);
-    case ARG_CHAR: return readChar(s, (flags & FL_LONG) != 0, v, err);
+  const int bits = static_cast<int>(want.size * 8);
+  switch (want.type) {
+    case ARG_INT: return readInteger(s, bits, true, v, err);
+    case ARG_UINT: return readInteger(s, bits, false, v, err);
+    case ARG_PTR64: return readInteger(s, bits, s[0] == '-', v, err);
+    case ARG_DOUBLE: return readDouble(s, want.size > sizeof(double), v, err);
+    case ARG_CHAR: return readChar(s, want.size == 2, v, err);
     case ARG_UTF8STR:
       v->utf8 = s;
       *slot = const_cast<char *>(v->utf8.c_str());
@@ -159,78 +156,61 @@ bool readArg(uint32_t type, int32_t flags, const std::string &s, Value *v, void 
       *slot = const_cast<char16_t *>(v->ucs2.c_str());
       return true;
     default:
-      *err = "argument type " + std::to_string(type) + " cannot be read";
+      *err = "argument type " + std::to_string(want.type) + " cannot be read";
       return false;
   }
 }
 
-// One value to read: for a conversion, of a type code.
-struct Want {
-  const GTConversionInfo *conv;
-  const char *part;  // "width of ", "precision of " or ""
-  uint32_t type;
-  int32_t flags;
-};
-
-// The values a format takes, in position order: a "*" width and precision
-// before each value, then the argCount slots of the value, typed by the
-// form's list. The count and the reading both come from here.
-std::vector<Want> wantsOf(const std::vector<GTConversionInfo> &convs) {
-  std::vector<Want> wants;
-  for (const GTConversionInfo &c : convs) {
-    if (c.width == -2) wants.push_back({&c, "width of ", ARG_INT, 0});
-    if (c.precision == -2) wants.push_back({&c, "precision of ", ARG_INT, 0});
-    for (int32_t k = 0; k < c.argCount; ++k) wants.push_back({&c, "", c.argTypes[k], c.flags});
-  }
-  return wants;
+// The part of a conversion one slot is for, in messages.
+const char *partOf(const GTArgSlot &slot) {
+  return slot.role == GT_SLOT_WIDTH       ? "width of "
+         : slot.role == GT_SLOT_PRECISION ? "precision of "
+                                          : "";
 }
 
-// The argument vector of one call: one slot per value, ended by null.
+// The argument vector of one call: one slot per value, ended by null,
+// read as the format's layout says.
 class Arguments {
  public:
-  // Reads args for convs in position order; prints the problem and
-  // returns false when one cannot be read or the count is wrong.
-  bool read(const std::string &what, const std::vector<GTConversionInfo> &convs,
+  // Reads args for the layout's slots; prints the problem and returns
+  // false when one cannot be read or the count is wrong.
+  bool read(const std::string &what, const glot::FormatLayout &layout,
             const std::vector<std::string> &args);
   void **slots() { return slots_.data(); }
-  // The index of a conversion's first value among the arguments, or -1
-  // when it takes none.
-  int valueIndex(const GTConversionInfo &c) const;
 
  private:
   std::deque<Value> values_;
   std::vector<void *> slots_;
-  std::vector<Want> wants_;
 };
 
-// The conversions that take arguments, as "%*d[1] %s[2]".
-std::string expectation(const std::vector<GTConversionInfo> &convs) {
+// The conversions that take arguments, in position order: "%*d[1] %s[2]".
+std::string expectation(const glot::FormatLayout &layout) {
   std::string r;
-  for (const GTConversionInfo &c : convs) {
-    if (isMarker(c)) continue;
+  for (uint32_t p = 1; p <= layout.positions(); ++p) {
+    const GTConversion &c = layout.at(p);
+    if (c.kind != GT_CONV_FORM) continue;
     if (!r.empty()) r += ' ';
-    r += shapeOf(c) + "[" + std::to_string(c.position) + "]";
+    r += layout.shape(c) + "[" + std::to_string(c.position) + "]";
   }
   return r;
 }
 
-bool Arguments::read(const std::string &what, const std::vector<GTConversionInfo> &convs,
+bool Arguments::read(const std::string &what, const glot::FormatLayout &layout,
                      const std::vector<std::string> &args) {
-  wants_ = wantsOf(convs);
-  const size_t want = wants_.size();
+  const size_t want = layout.slots().size();
   if (want != args.size()) {
-    std::string detail = want == 0 ? std::string() : " for " + expectation(convs);
+    std::string detail = want == 0 ? std::string() : " for " + expectation(layout);
     fail(what, "takes " + std::to_string(want) + (want == 1 ? " argument" : " arguments") +
                    detail + ", " + std::to_string(args.size()) + " given");
     return false;
   }
   for (size_t i = 0; i < want; ++i) {
-    const Want &w = wants_[i];
+    const GTArgSlot &w = layout.slots()[i];
     values_.emplace_back();
     void *slot = nullptr;
     std::string err;
-    if (!readArg(w.type, w.flags, args[i], &values_.back(), &slot, &err)) {
-      fail(what + ": " + role(*w.conv, w.part), err);
+    if (!readArg(w, args[i], &values_.back(), &slot, &err)) {
+      fail(what + ": " + role(layout.at(w.position), partOf(w)), err);
       return false;
     }
     slots_.push_back(slot);
@@ -239,10 +219,15 @@ bool Arguments::read(const std::string &what, const std::vector<GTConversionInfo
   return true;
 }
 
-int Arguments::valueIndex(const GTConversionInfo &c) const {
-  for (size_t i = 0; i < wants_.size(); ++i)
-    if (wants_[i].conv == &c && wants_[i].part[0] == 0) return static_cast<int>(i);
-  return -1;
+// The slot of a conversion's value when it takes exactly one, or -1.
+int valueSlot(const glot::FormatLayout &layout, const GTConversion &c) {
+  int found = -1;
+  for (uint32_t i = c.firstSlot; i < c.firstSlot + c.slotCount; ++i) {
+    if (layout.slots()[i].role != GT_SLOT_VALUE) continue;
+    if (found >= 0) return -1;
+    found = static_cast<int>(i);
+  }
+  return found;
 }
 
 // What the forms that refuse values by their text accept.
@@ -322,13 +307,15 @@ int failFormat(const Job &job, const GTFormatCheck &check) {
 }
 
 // Reports a value the engine refuses: the conversion that refuses it when
-// formatted alone, or the code alone when none does.
-int failArgument(const Job &job, formTable *table, const std::vector<GTConversionInfo> &convs,
+// formatted alone (its modifier and name as written, without its flags and
+// amounts), or the code alone when none does.
+int failArgument(const Job &job, formTable *table, const glot::FormatLayout &layout,
                  Arguments &args, int32_t rc) {
-  for (const GTConversionInfo &c : convs) {
-    int i = args.valueIndex(c);
-    if (i < 0 || c.argCount != 1) continue;
-    const std::string probe = "%" + formOf(c) + "[1]";
+  for (uint32_t p = 1; p <= layout.positions(); ++p) {
+    const GTConversion &c = layout.at(p);
+    int i = valueSlot(layout, c);
+    if (i < 0) continue;
+    const std::string probe = "%" + std::string(layout.form(c)) + "[1]";
     void *slots[] = {args.slots()[i], nullptr};
     GTUChar none[1];
     size_t length = 0;
@@ -355,19 +342,17 @@ int runJob(const Job &job) {
     head.next = builtIn;
     table = &head;
   }
-  GTFormatCheck check{};
-  if (GTCheckFormat(job.format, table, &check) != GT_SUCCESS) return failFormat(job, check);
-  std::vector<GTConversionInfo> convs;
-  if (int32_t rc = describeFormat(job.format, table, &convs)) return failCode(job.what, rc);
+  const glot::FormatLayout layout(job.format, table);
+  if (!layout.ok()) return failFormat(job, layout.check());
   Arguments args;
-  if (!args.read(job.what, convs, job.args)) return exitFailure;
+  if (!args.read(job.what, layout, job.args)) return exitFailure;
 
   // Measured first: the buffer is the output's size, or nothing.
   GTUChar none[1];
   size_t length = 0;
   int32_t rc = formatWith(job, table, job.format, args.slots(), &length, none);
   if (rc != GT_SUCCESS && rc != GT_ERR_BUFFER_TOO_SMALL)
-    return failArgument(job, table, convs, args, rc);
+    return failArgument(job, table, layout, args, rc);
   if (length > job.maxUnits)
     return fail(job.what, "the output would take " + std::to_string(length) +
                               " UCS-2 units, more than the limit of " +

@@ -113,14 +113,6 @@ bool catalogHolds(const std::string &text) {
          GTWriteMessages(&probe, &m, 1, nullptr, &size) != GT_ERR_BAD_ARGUMENT;
 }
 
-// True when conv is one glot conversion without position ("%-5d"), as the
-// equiv-text of glot's own exports must be.
-bool oneConversion(const std::string &conv) {
-  if (conv.size() < 2 || conv[0] != '%' || conv.find_first_of("[]%", 1) != std::string::npos) return false;
-  size_t count = 0;
-  return GTDescribeFormat((conv + "[1]").c_str(), nullptr, nullptr, &count) == GT_SUCCESS && count == 1;
-}
-
 // Positions, then what the engine and the catalog's XML make of the text.
 void checkUnit(Unit *u, const ImportJob &job, Problems *p) {
   const std::vector<std::string> mismatches = numberUnit(u, !job.read.useSource);

@@ -1,6 +1,7 @@
 // glot show: a catalog's header and messages, and what their formats take.
 #include <cstdlib>
 
+#include "glot.hpp"
 #include "support/cli.h"
 
 namespace cli {
@@ -34,12 +35,15 @@ std::string flagsText(int32_t flags) {
   return r.empty() ? "-" : r;
 }
 
-std::string argTypesText(const uint32_t *types) {
+// The types of a conversion's value slots.
+std::string argTypesText(const glot::FormatLayout &layout, const GTConversion &c) {
   std::string r;
-  for (const uint32_t *t = types; t != nullptr && *t != 0; ++t) {
+  for (uint32_t i = c.firstSlot; i < c.firstSlot + c.slotCount; ++i) {
+    const GTArgSlot &slot = layout.slots()[i];
+    if (slot.role != GT_SLOT_VALUE) continue;
     const char *name = "?";
     for (const Named &n : argTypeNames)
-      if (n.value == *t) name = n.name;
+      if (n.value == slot.type) name = n.name;
     if (!r.empty()) r += ',';
     r += name;
   }
@@ -52,33 +56,27 @@ std::string sizeText(int32_t v) {
   return std::to_string(v);
 }
 
-std::string conversionLine(const GTConversionInfo &c) {
+std::string conversionLine(const glot::FormatLayout &layout, const GTConversion &c) {
   std::string pos = "  [" + std::to_string(c.position) + "] ";
-  if (isMarker(c))
+  if (c.kind == GT_CONV_MARKER)
     return pos + "marker " + c.name + (c.id == FT_ENCODE_ON ? " (encoding on)" : " (encoding off)");
   return pos + "form " + (c.name != nullptr ? c.name : "?") + ", args " +
-         argTypesText(c.argTypes) + ", width " + sizeText(c.width) + ", precision " +
+         argTypesText(layout, c) + ", width " + sizeText(c.width) + ", precision " +
          sizeText(c.precision) + ", flags " + flagsText(c.flags);
 }
 
 // Prints the conversions of one message; a format the engine refuses is
 // given with the engine's reason and code.
 void explain(const Output &out, const char *text) {
-  GTFormatCheck check{};
-  if (GTCheckFormat(text, nullptr, &check) != GT_SUCCESS) {
-    out.utf8(stdout, "  format refused: " + formatProblem(text, check) + " (" +
-                         codeText(check.code) + ")\n");
+  const glot::FormatLayout layout(text);
+  if (!layout.ok()) {
+    out.utf8(stdout, "  format refused: " + formatProblem(text, layout.check()) + " (" +
+                         codeText(layout.code()) + ")\n");
     return;
   }
-  std::vector<GTConversionInfo> convs;
-  int32_t rc = describeFormat(text, nullptr, &convs);
-  if (rc != GT_SUCCESS) {
-    out.utf8(stdout, "  format refused: " + std::string(codeDescription(rc)) + " (" +
-                         codeText(rc) + ")\n");
-    return;
-  }
-  if (convs.empty()) out.utf8(stdout, "  no conversions\n");
-  for (const GTConversionInfo &c : convs) out.utf8(stdout, conversionLine(c) + "\n");
+  if (layout.positions() == 0) out.utf8(stdout, "  no conversions\n");
+  for (uint32_t p = 1; p <= layout.positions(); ++p)
+    out.utf8(stdout, conversionLine(layout, layout.at(p)) + "\n");
 }
 
 void printHeader(const Output &out, const MessageTable *t) {

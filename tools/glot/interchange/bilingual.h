@@ -99,9 +99,14 @@ std::vector<std::string> numberUnit(Unit *u, bool useTarget);
 // "CONV[POS]" for each value.
 std::string messageText(const Segment &seg);
 
-// The runs of a message that passed the engine's check: literal text
-// ("%%" read as "%") and values with their conversions and positions.
-Segment splitMessage(const std::string &message);
+// The runs of a message as the library lays it out: literal text ("%%"
+// read as "%") and values with their conversions and positions. The
+// engine's code when it refuses the message.
+int32_t splitMessage(const std::string &message, Segment *seg);
+
+// True when conv is one glot conversion without position ("%-5d", "%N"),
+// as the library reads it with "[1]" after it.
+bool oneConversion(const std::string &conv);
 
 // ---- the id map (idmap.cpp) ---------------------------------------------
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "glot.h"
+#include "glot.hpp"
 #include "text_escape.h"
 
 namespace cli {
@@ -19,6 +19,8 @@ constexpr uint32_t maxArgument = 9999;
 // Placeholders longer than this are not looked for, so that scanning
 // stays linear in the text (ICU arguments may be four times as long).
 constexpr size_t maxPlaceholder = 256;
+// The longest SPEC of glot's own "%N$SPEC" that is looked for.
+constexpr size_t maxGlotSpec = 32;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -183,41 +185,22 @@ size_t icuLength(const std::string &text, size_t start) {
   return depth == 0 ? i - start : 0;
 }
 
-// The names of the built-in forms, the special "ul" and the markers,
-// longest first
-// where one is a prefix of another.
-std::vector<std::string> formNames() {
-  std::vector<std::string> names{"ul", "N", "O"};
-  formTable *t = nullptr;
-  if (GTGetBuiltInFormTable(0, &t) == GT_SUCCESS && t != nullptr)
-    for (const GTFormatter *f = t->forms; f != nullptr && f->name != nullptr; ++f)
-      names.emplace_back(f->name);
-  std::stable_sort(names.begin(), names.end(),
-                   [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
-  return names;
-}
-
-// glot's own "%N$SPEC" of a PO export: SPEC is flags, width, precision,
-// modifier and the longest form name that follows.
+// glot's own "%N$SPEC" of a PO export: SPEC is the longest text after
+// "%N$" that the library reads as one whole conversion once "[1]" is put
+// after it (glot's syntax ends a name only at its "[").
 Found scanPositional(const std::string &s, size_t start) {
-  static const std::vector<std::string> names = formNames();
   Found f;
   size_t i = start + 1;
   f.argument = readArgument(s, &i);
   if (f.argument == 0) return Found();
-  std::string spec = readFlagsWidthPrecision(s, &i, true);
-  if (strchr("hlL!", at(s, i)) != nullptr && at(s, i) != 0) spec += s[i++];
-  std::string name;
-  for (const std::string &n : names)
-    if (s.compare(i, n.size(), n) == 0) {
-      name = n;
-      break;
-    }
-  if (name.empty() && spec.empty()) return Found();
-  if (name.empty() && spec.back() != 'l') return Found();
-  f.conv = "%" + spec + name;
-  f.length = i + name.size() - start;
-  return f;
+  for (size_t n = std::min(s.size() - i, maxGlotSpec); n > 0; --n) {
+    const std::string conv = "%" + s.substr(i, n);
+    if (!oneConversion(conv)) continue;
+    f.conv = conv;
+    f.length = i + n - start;
+    return f;
+  }
+  return Found();
 }
 
 void appendLiteral(Segment *seg, const std::string &text) {
@@ -292,12 +275,22 @@ std::string ctypeText(const std::string &ctype) {
   return std::string();
 }
 
-// The conversion without flags, width digits and precision: "%*hd".
+// Whether two values take the same arguments, as the library compares
+// their conversions (flags, widths and precisions are free). A conversion
+// the library refuses is left to the conversion check.
+bool sameArguments(const std::string &conv, const std::string &base) {
+  GTFormatDifference d[1];
+  size_t count = 1;
+  if (GTCompareFormats((conv + "[1]").c_str(), (base + "[1]").c_str(), nullptr, d, sizeof d[0],
+                       &count) != GT_SUCCESS)
+    return true;
+  return count == 0 || (count == 1 && d[0].reason == GT_DIFF_WIDTH);
+}
+
+// What a value takes, written without flags and digits: "%*hd".
 std::string shapeOf(const std::string &conv) {
-  std::string r;
-  for (char c : conv)
-    if (strchr("-+ #0123456789.", c) == nullptr) r += c;
-  return r;
+  const glot::FormatLayout layout(conv + "[1]");
+  return layout.ok() && layout.positions() == 1 ? layout.shape(layout.at(1)) : conv;
 }
 
 // Keys of printf values are their argument numbers (n$, else their order
@@ -357,7 +350,7 @@ void numberTarget(const Segment &source, Segment *target, std::vector<std::strin
       problems->push_back("the target uses \"" + r.text + "\", which the source lacks");
       continue;
     }
-    if (shapeOf(r.conv) != shapeOf(it->second->conv))
+    if (!sameArguments(r.conv, it->second->conv))
       problems->push_back("the target's \"" + r.text + "\" is a " + shapeOf(r.conv) +
                           " value where the source's \"" + it->second->text + "\" is a " +
                           shapeOf(it->second->conv));
@@ -457,31 +450,38 @@ std::string messageText(const Segment &seg) {
   return m;
 }
 
-Segment splitMessage(const std::string &message) {
-  Segment seg;
-  std::string lit;
-  for (size_t i = 0; i < message.size();) {
-    if (message[i] != '%') {
-      lit += message[i++];
+int32_t splitMessage(const std::string &message, Segment *seg) {
+  const glot::FormatLayout layout(message);
+  if (!layout.ok()) return layout.code();
+  seg->clear();
+  size_t at = 0;
+  for (const GTConversion &c : layout.conversions()) {
+    appendLiteral(seg, message.substr(at, c.offset - at));
+    at = c.offset + c.length;
+    if (c.kind == GT_CONV_PERCENT) {
+      appendLiteral(seg, "%");
       continue;
     }
-    if (at(message, i + 1) == '%') {
-      lit += '%';
-      i += 2;
-      continue;
-    }
-    size_t open = message.find('[', i);
-    size_t close = open == std::string::npos ? open : message.find(']', open);
-    if (close == std::string::npos) break;  // not a checked message
-    appendLiteral(&seg, lit);
-    lit.clear();
-    Run r = valueRun(message.substr(i, close + 1 - i), "", message.substr(i, open - i), 0);
-    r.position = static_cast<uint32_t>(strtoul(message.c_str() + open + 1, nullptr, 10));
-    seg.push_back(r);
-    i = close + 1;
+    const std::string conv = message.substr(c.offset, c.formOffset + c.formLength - c.offset);
+    Run r = valueRun(std::string(layout.written(c)), "", conv, 0);
+    r.position = c.position;
+    seg->push_back(r);
   }
-  appendLiteral(&seg, lit);
-  return seg;
+  appendLiteral(seg, message.substr(at));
+  return GT_SUCCESS;
+}
+
+bool oneConversion(const std::string &conv) {
+  const std::string text = conv + "[1]";
+  GTConversion c[2];
+  GTFormatLayout layout{};
+  layout.size = sizeof layout;
+  layout.conversions = c;
+  layout.conversionSize = sizeof c[0];
+  layout.conversionRoom = 2;
+  layout.slotSize = sizeof(GTArgSlot);
+  return GTDescribeConversions(text.c_str(), nullptr, &layout) == GT_SUCCESS &&
+         layout.conversionCount == 1 && c[0].kind != GT_CONV_PERCENT && c[0].length == text.size();
 }
 
 }  // namespace cli

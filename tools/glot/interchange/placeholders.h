@@ -3,6 +3,7 @@
 #ifndef GLOT_TOOL_PLACEHOLDERS_H
 #define GLOT_TOOL_PLACEHOLDERS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

@@ -77,18 +77,6 @@ int failLoad(const std::string &path, bool raw, int32_t rc);
 // the bytes are in *out.
 int32_t fillBuffer(const std::function<int32_t(void *out, size_t *size)> &call, std::string *out);
 
-// The conversions of a format as the engine reads them (GTDescribeFormat
-// against table, null for the built-in one).
-int32_t describeFormat(const char *format, formTable *table,
-                       std::vector<GTConversionInfo> *convs);
-
-bool isMarker(const GTConversionInfo &c);
-
-// What a conversion takes, as written without flags: "%hd", "%*s".
-std::string shapeOf(const GTConversionInfo &c);
-// The size modifiers and name alone: "hd", "lc".
-std::string formOf(const GTConversionInfo &c);
-
 // A format's problem as GTCheckFormat reports it, in words, with the character it is at when
 // the problem has a place: "character 3: the conversion names no known
 // form 'q'".

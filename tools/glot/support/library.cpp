@@ -27,41 +27,6 @@ int32_t fillBuffer(const std::function<int32_t(void *out, size_t *size)> &call, 
   return rc;
 }
 
-int32_t describeFormat(const char *format, formTable *table,
-                       std::vector<GTConversionInfo> *convs) {
-  convs->assign(16, GTConversionInfo{});
-  size_t count = convs->size();
-  int32_t rc = GTDescribeFormat(format, table, convs->data(), &count);
-  if (rc == GT_SUCCESS && count > convs->size()) {
-    convs->assign(count, GTConversionInfo{});
-    rc = GTDescribeFormat(format, table, convs->data(), &count);
-  }
-  convs->resize(rc == GT_SUCCESS && count <= convs->size() ? count : 0);
-  return rc;
-}
-
-bool isMarker(const GTConversionInfo &c) {
-  return c.id == FT_ENCODE_ON || c.id == FT_ENCODE_OFF;
-}
-
-std::string formOf(const GTConversionInfo &c) {
-  const char *name = c.name != nullptr ? c.name : "?";
-  if ((c.flags & FL_LONG) && (c.flags & FL_INT64)) return "l";  // the bare %l
-  std::string s;
-  if (c.flags & FL_SHORT) s += 'h';
-  if (c.flags & FL_LONG) s += 'l';
-  if (c.flags & FL_LONGDBL) s += 'L';
-  if (c.flags & FL_INT64) s += '!';
-  return s + name;
-}
-
-std::string shapeOf(const GTConversionInfo &c) {
-  std::string s = "%";
-  if (c.width == -2) s += '*';
-  if (c.precision == -2) s += ".*";
-  return s + formOf(c);
-}
-
 namespace {
 
 // Reasons that name no place in the format: the whole text, or a position
