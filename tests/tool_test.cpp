@@ -439,20 +439,38 @@ TEST_F(Tool, CheckReportsEveryProblem) {
        "(GT_ERR_BAD_FORMAT, -7993)\n"
        "late_error.xlf:11:42: mismatched tag (GT_ERR_BAD_MSG_FILE, -7996)\n"
        "3 errors in 1 file\n"},
+      // Regression: a number repeated before an XML error was lost behind it.
+      {__LINE__, {"check", "repeat_then_entity.xlf"}, 1, "",
+       "repeat_then_entity.xlf:25:7: message number 19 occurs twice (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "repeat_then_entity.xlf:29:39: undefined entity '&nbsp;' (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "2 errors in 1 file\n"},
+      // Every repeat in file order; the load stops at the first.
+      {__LINE__, {"check", "-"}, 1, "",
+       "standard input:6:1: message number 2 occurs twice (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "standard input:7:1: message number 1 occurs twice (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "2 errors in 1 file\n",
+       "<xliff version=\"1.2\"><file source-language=\"en\" product-name=\"p\" product-version=\"1\">\n"
+       "<header/><body>\n"
+       "<trans-unit id=\"1\"><source>a</source></trans-unit>\n"
+       "<trans-unit id=\"2\"><source>b</source></trans-unit>\n"
+       "<trans-unit id=\"3\"><source>c</source></trans-unit>\n"
+       "<trans-unit id=\"2\"><source>b</source></trans-unit>\n"
+       "<trans-unit id=\"1\"><source>a</source></trans-unit>\n"
+       "</body></file></xliff>\n"},
   });
 }
 
-// "-" and /dev/stdin are read into a private copy and reported under the
-// name given.
+// "-" and /dev/stdin are read into a private copy; "-" is reported as
+// "standard input", /dev/stdin under its name.
 TEST_F(Tool, CheckReadsStandardInput) {
   const std::string good = slurp(gtest_support::dataPath("tool/good_en.xlf"));
   const std::string bad = slurp(gtest_support::dataPath("tool/target.xlf"));
   expectCases({
-      {__LINE__, {"check", "-"}, 0, "-: OK\n", "", good},
+      {__LINE__, {"check", "-"}, 0, "standard input: OK\n", "", good},
       {__LINE__, {"check", "/dev/stdin", "good_de.xlf"}, 0, "/dev/stdin: OK\ngood_de.xlf: OK\n", "",
        good},
       {__LINE__, {"check", "-"}, 1, "",
-       "-:8:9: \"target\" is not an allowed element (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "standard input:8:9: \"target\" is not an allowed element (GT_ERR_BAD_MSG_FILE, -7996)\n"
        "1 error in 1 file\n",
        bad},
       {__LINE__, {"check", "--against", "-", "good_de.xlf"}, 0, "good_de.xlf: OK\n", "", good},
