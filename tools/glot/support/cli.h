@@ -67,9 +67,10 @@ bool parseArgs(const char *command, int argc, char **argv, int first,
 // The guards over the library and a loaded catalog are glot.hpp's
 // glot::Library and glot::Catalog.
 
-// Reports a failed load of path, with the line and column of the problem
-// when the catalog check finds it there; returns exitFailure.
-int failLoad(const std::string &path, bool raw, int32_t rc);
+// Reports a failed load as "glot: PATH:LINE:COL: reason (NAME, CODE)",
+// with as much of the place as the catalog check finds; returns
+// exitFailure.
+int failLoad(const glot::LoadStatus &st);
 
 // Calls a library function that fills a buffer with the size convention
 // of GTCompileMessages (room in, bytes out, GT_ERR_BUFFER_TOO_SMALL with
