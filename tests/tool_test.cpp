@@ -34,6 +34,7 @@ struct Options {
   std::string locale = "C.UTF-8";
   bool unprivileged = false;    // run as nobody when we are root
   size_t addressSpace = 0;      // bytes of address space the child may map; 0: no limit
+  std::string output;           // where standard output goes; empty: a file read back
 };
 
 // Runs the tool in tests/data/tool with args; output is collected in
@@ -44,7 +45,8 @@ Result runTool(const std::vector<std::string> &args, const Options &o = Options(
   chmod(err.path(), 0666);
   pid_t pid = fork();
   if (pid == 0) {
-    int fds[3] = {open(in.path(), O_RDONLY), open(out.path(), O_WRONLY | O_TRUNC),
+    const char *output = o.output.empty() ? out.path() : o.output.c_str();
+    int fds[3] = {open(in.path(), O_RDONLY), open(output, O_WRONLY | O_TRUNC),
                   open(err.path(), O_WRONLY | O_TRUNC)};
     for (int i = 0; i < 3; ++i)
       if (fds[i] < 0 || dup2(fds[i], i) < 0) _exit(125);
@@ -325,6 +327,7 @@ TEST_F(Tool, VersionSelftestAndHelp) {
       {__LINE__, {"version", "missing.xlf"}, 1, "", notFound},
       {__LINE__, {"version"}, 2, "", "glot version: exactly one catalog is needed\nTry 'glot version --help'.\n"},
       {__LINE__, {"--version"}, 0, "glot 1.0.0\n", ""},
+      {__LINE__, {"-V"}, 0, "glot 1.0.0\n", ""},
       {__LINE__, {}, 2, "", "glot: no command given\nTry 'glot --help'.\n"},
       {__LINE__, {"frobnicate"}, 2, "", "glot: unknown command 'frobnicate'\nTry 'glot --help'.\n"},
       {__LINE__, {"help", "frobnicate"}, 2, "", "glot: unknown command 'frobnicate'\nTry 'glot --help'.\n"},
@@ -342,6 +345,34 @@ TEST_F(Tool, VersionSelftestAndHelp) {
     Result h = runTool({cmd, "--help"});
     EXPECT_EQ(0, h.status);
     EXPECT_EQ(0u, h.out.find(std::string("Usage: glot ") + cmd)) << h.out;
+  }
+}
+
+// Regression: a failed write said "cannot write the output" without the
+// reason. Every command that writes names it once, whether the write
+// fails at the end (short output) or on the way (long output), and fails.
+TEST_F(Tool, WriteErrorsNameTheirReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string full = "glot: standard output: No space left on device\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"printf", "%d[1]", "1"},
+      {"printf", "%5000000d[1]", "1"},
+      {"format", "good_en.xlf", "1", "x"},
+      {"show", "good_en.xlf"},
+      {"check", "good_en.xlf"},
+      {"version", "good_en.xlf"},
+      {"--help"},
+      {"convert", "--list"},
+      {"convert", "-f", "utf-8", "-t", "utf-16", "good_en.xlf"},
+      {"export", "--base", "good_en.xlf", "good_de.xlf"},
+  };
+  Options o;
+  o.output = "/dev/full";
+  for (const std::vector<std::string> &args : commands) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Result r = runTool(args, o);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(full, r.err);
   }
 }
 

@@ -123,6 +123,16 @@ class Output {
   mutable bool warned_ = false;
 };
 
+// fwrite and fputc that keep the reason (errno) of the first failed write
+// of the run, for finishOutput.
+void putBytes(FILE *f, const void *data, size_t size);
+void putByte(FILE *f, char c);
+// Ends a run with exit status status: flushes standard output and, when
+// a write to it failed and was not reported yet, reports it once with its
+// reason ("glot: standard output: No space left on device"); a failed
+// write fails the run.
+int finishOutput(int status);
+
 // UCS-2 of a UTF-8 text; false when it does not convert.
 bool toUCS2(const std::string &utf8, std::u16string *out);
 // Replaces the escapes \\ \t \r \n \" as a catalog message has them
