@@ -426,6 +426,9 @@ TEST_F(Tool, FormatProblemsSayWhy) {
       {__LINE__, {"printf", "%d[0]", "1"}, 1, "",
        "glot: the format: character 1: the position is not a number of 1 or more in brackets" +
            code},
+      {__LINE__, {"printf", "%#[1]", "1"}, 1, "",
+       "glot: the format: character 1: the conversion names no form: a name such as d or s must "
+       "follow its flags, before the [position]" + code},
       {__LINE__, {"printf", "%d[1] %d[1]", "1", "2"}, 1, "",
        "glot: the format: character 7: position 1 is used twice" + code},
       {__LINE__, {"printf", "%d[1]%d[3]", "1", "2"}, 1, "",
