@@ -258,6 +258,9 @@ TEST_F(Tool, Printf) {
                   "\xE2\x98\xBA", "!", "\xC3\xBC"},
        0, "[ab    ] [  2.2] [\xE2\x98\xBA!] [\xC3\xBC]\n", ""},
       {__LINE__, {"printf", "100%% %N[1]%s[2]%O[3]", "<b>"}, 0, "100% <b>\n", ""},
+      // One instant: a count's fields as numbers, the text's digits as written.
+      {__LINE__, {"printf", "%DT[1]|%DT[2]", "1136073600", "2006-01-01'T00:00:00Z"}, 0,
+       "1/1/2006 0:0:0|01/01/2006 00:00:00\n", ""},
       {__LINE__, {"printf", "--encode=xml", "%N[1]%s[2]%O[3] <kept>", "<b>"}, 0,
        "&lt;b&gt; <kept>\n", ""},
       {__LINE__, {"printf", "--", "-%d[1]", "-1"}, 0, "--1\n", ""},
