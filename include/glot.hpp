@@ -458,11 +458,12 @@ inline size_t sizeOf(const Arg &a) {
   return a.kind == Kind::Utf8 ? strlen(a.v.s8) : std::char_traits<char16_t>::length(a.v.s16);
 }
 
-// Whether text, n bytes up to a NUL (n may be kUnmeasured), is UTF-8 as
-// Unicode defines it: what the library's conversion keeps, where it turns
-// any other byte into U+FFFD.
-inline bool isUtf8(const char *text, size_t n) {
-  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+// isUtf8 past its leading ASCII run, out of line: most arguments are
+// ASCII and never get here.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+inline bool isUtf8Past(const unsigned char *s, size_t n) {
   for (size_t i = 0; i < n && s[i] != 0;) {
     unsigned char c = s[i];
     if (c < 0x80) {
@@ -493,6 +494,16 @@ inline bool isUtf8(const char *text, size_t n) {
     i += length;
   }
   return true;
+}
+
+// Whether text, n bytes up to a NUL (n may be kUnmeasured), is UTF-8 as
+// Unicode defines it: what the library's conversion keeps, where it turns
+// any other byte into U+FFFD.
+inline bool isUtf8(const char *text, size_t n) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+  size_t i = 0;
+  while (i < n && static_cast<unsigned>(s[i]) - 1u < 0x7Fu) ++i;  // ASCII but NUL
+  return i == n || s[i] == 0 || isUtf8Past(s + i, n - i);
 }
 
 // Whether UCS-2 text, n units up to a NUL (n may be kUnmeasured), has no
@@ -673,7 +684,6 @@ struct Slots {
   std::array<void *, N + 1> vector;
   std::unique_ptr<std::string[]> texts;     // made when a text is kept
   std::unique_ptr<std::u16string[]> units;  // made when a text is kept
-  bool replaced = false;  // an argument's text will show U+FFFD
 
   std::string *text(size_t i) {
     if (!texts) texts.reset(new std::string[N + 1]);
@@ -744,16 +754,14 @@ inline const char16_t *ucs2Of(const Arg &a, std::u16string *keep) {
   return keep->c_str();
 }
 
-// Notes in s when string argument a will show U+FFFD for what it cannot
-// carry into a slot of want: bytes that are not UTF-8, or an unpaired
-// surrogate made UTF-8. IP prints nothing of its argument.
-template <size_t N>
-void noteReplaced(const Arg &a, Want want, int32_t id, Slots<N> *s) {
-  if (id == FT_IP || s->replaced) return;
-  if (a.kind == Kind::Utf8)
-    s->replaced = !isUtf8(a.v.s8, a.size);
-  else if (a.kind == Kind::Ucs2 && want == Want::Utf8)
-    s->replaced = !pairedUcs2(a.v.s16, a.size);
+// Whether string argument a shows U+FFFD for what it cannot carry into
+// a slot of want: bytes that are not UTF-8, or an unpaired surrogate made
+// UTF-8. IP prints nothing of its argument.
+inline bool replacedIn(const Arg &a, Want want, int32_t id) {
+  if (id == FT_IP) return false;
+  if (a.kind == Kind::Utf8) return !isUtf8(a.v.s8, a.size);
+  if (a.kind == Kind::Ucs2 && want == Want::Utf8) return !pairedUcs2(a.v.s16, a.size);
+  return false;
 }
 
 // Puts argument a into slot i as the form wants it; false when it does
@@ -827,7 +835,6 @@ bool place(const Arg &a, Want want, int32_t flags, int32_t id, size_t i, Slots<N
         return true;
       }
       if (!string) return false;
-      noteReplaced(a, want, id, s);
       if (a.kind == Kind::Utf8 && a.terminated) {
         s->vector[i] = const_cast<char *>(a.v.s8);
         return true;
@@ -839,7 +846,6 @@ bool place(const Arg &a, Want want, int32_t flags, int32_t id, size_t i, Slots<N
       return false;
     case Want::Ucs2:
       if (!string) return false;
-      noteReplaced(a, want, id, s);
       if (a.kind == Kind::Ucs2 && a.terminated) {
         s->vector[i] = const_cast<char16_t *>(a.v.s16);
         return true;
@@ -1009,7 +1015,6 @@ inline Status findPlan(const char *format, const formTable *table,
 template <size_t N>
 inline bool placeCommon(const Arg &a, const SlotPlan &p, size_t i, Slots<N> *s) {
   if (p.want == Want::Utf8 && a.kind == Kind::Utf8 && a.terminated) {
-    noteReplaced(a, p.want, p.id, s);
     s->vector[i] = const_cast<char *>(a.v.s8);
     return true;
   }
@@ -1066,6 +1071,32 @@ inline Status run(const FormatOptions &o, const char *format, void **vector, std
   return Status();
 }
 
+// Whether text holds U+FFFD. Searched for its byte 0xFD with memchr,
+// which takes many bytes a step: most texts have none.
+inline bool holdsReplacement(const std::u16string &text) {
+  const char *bytes = reinterpret_cast<const char *>(text.data());
+  const size_t n = text.size() * sizeof(char16_t);
+  for (size_t at = 0; at < n;) {
+    const void *hit = memchr(bytes + at, 0xFD, n - at);
+    if (hit == nullptr) return false;
+    size_t i = static_cast<size_t>(static_cast<const char *>(hit) - bytes);
+    if (text[i / sizeof(char16_t)] == u'\uFFFD') return true;
+    at = i + 1;
+  }
+  return false;
+}
+
+// Whether any of the n arguments of a checked format shows U+FFFD for
+// what its slot cannot carry.
+inline bool anyReplaced(const char *format, const formTable *table, const Arg *args, size_t n) {
+  std::vector<SlotPlan> scratch;
+  const std::vector<SlotPlan> *plan = nullptr;
+  if (!findPlan(format, table, &scratch, &plan) || plan->size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (replacedIn(args[i], (*plan)[i].want, (*plan)[i].id)) return true;
+  return false;
+}
+
 template <class... Args>
 Status formatInto(const FormatOptions &o, const char *format, std::u16string *out,
                   const Args &...args) {
@@ -1075,7 +1106,9 @@ Status formatInto(const FormatOptions &o, const char *format, std::u16string *ou
   Status st = bind(format, o.table, list, &slots);
   if (!st) return st;
   st = run(o, format, slots.vector.data(), out);
-  if (st) st.mark_replaced(slots.replaced);
+  // Only a text that holds U+FFFD can have had an argument replaced, so
+  // the arguments are looked at only then.
+  if (st && holdsReplacement(*out)) st.mark_replaced(anyReplaced(format, o.table, list, N));
   return st;
 }
 
@@ -1111,7 +1144,8 @@ inline std::string toUtf8(const std::u16string &text, Status *st) {
     return std::string();
   }
   out.resize(length);
-  st->mark_replaced(!pairedUcs2(text.c_str(), text.size()));
+  if (out.find("\xEF\xBF\xBD") != std::string::npos)  // U+FFFD, rarely there
+    st->mark_replaced(!pairedUcs2(text.c_str(), text.size()));
   return out;
 }
 

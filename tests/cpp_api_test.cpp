@@ -214,6 +214,10 @@ TEST_F(Cpp, ReplacedCharactersAreReported) {
       {__LINE__, glot::format_utf8("%s[1]", lone), "a\xef\xbf\xbd" "b", true},
       {__LINE__, glot::format_utf8("%U[1]", lone), "a\xef\xbf\xbd" "b", true},
       {__LINE__, glot::format_utf8("%s[1]", u"\U0001F600"), "\xf0\x9f\x98\x80", false},
+      // A U+FFFD that was there all along is no replacement.
+      {__LINE__, glot::format_utf8("\xef\xbf\xbd %s[1]", "ok"), "\xef\xbf\xbd ok", false},
+      {__LINE__, glot::format_utf8("%s[1]%IP[2]", "\xef\xbf\xbd", "\xff"), "\xef\xbf\xbd", false},
+      {__LINE__, glot::format_utf8("%U[1] %s[2]", u"\uFFFD", "\xff"), "\xef\xbf\xbd \xef\xbf\xbd", true},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.line);
