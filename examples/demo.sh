@@ -17,7 +17,23 @@ case "$(locale charmap 2>/dev/null || echo unknown)" in
   *) export LC_ALL=C.UTF-8 ;;
 esac
 
-show() { printf '\n$ %s\n' "$*"; shift; "$glot" "$@"; }
+# The arguments as they must be typed: a word of plain characters as it
+# is, any other in single quotes (a quote inside as '\''), so that a line
+# of the transcript can be copied into a shell.
+quoted() {
+  line=
+  for word in "$@"; do
+    case $word in
+      '' | *[!A-Za-z0-9_./:,=+@%-]*)
+        word="'$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'" ;;
+    esac
+    line="$line${line:+ }$word"
+  done
+  printf '%s' "$line"
+}
+
+# Prints "$ glot ARGS" and runs the tool with ARGS.
+show() { printf '\n$ %s\n' "$(quoted "$@")"; shift; "$glot" "$@"; }
 
 show glot show "$en"
 show glot check --against "$en" "$de"

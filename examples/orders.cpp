@@ -34,9 +34,10 @@ int main(int argc, char **argv) {
   }
   glot::Catalog english, german;
   for (auto [catalog, path] : {std::pair{&english, argv[1]}, std::pair{&german, argv[2]}}) {
-    glot::Status st = catalog->load(path);
-    if (!st) {
-      fprintf(stderr, "%s: %s\n", path, st.reason().c_str());
+    // A failure names the file, the place and the reason:
+    // "orders_de.xlf:8:9: "target" is not an allowed element (GT_ERR_BAD_MSG_FILE, -7996)".
+    if (glot::LoadStatus st = catalog->load(path); !st) {
+      fprintf(stderr, "%s\n", st.what().c_str());
       return 1;
     }
   }

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "catalog/xliff_read.h"
 #include "fuzz_support.h"
@@ -147,6 +148,34 @@ void checkReport(const GTCheckReport &r, int32_t rc, int32_t want) {
   FUZZ_CHECK(rc == want || rc == GT_ERR_NO_MEMORY || want == GT_ERR_NO_MEMORY);
   FUZZ_CHECK(strnlen(r.reason, sizeof r.reason) < sizeof r.reason);
   if (rc == GT_SUCCESS) FUZZ_CHECK(r.reason[0] == 0);
+}
+
+// The check that hands over the problems before the fatal one gives the
+// plain check's report; each problem is a repeated message number, in
+// file order, other than the report's own problem, and a check that
+// passes hands over none.
+void checkProblems(const GTCheckReport &plain, bool raw) {
+  struct Seen {
+    std::vector<GTCheckReport> problems;
+  } seen;
+  GTCheckReport r;
+  int32_t rc = GTCheckMessageFileProblems(
+      path().c_str(), raw, &r, nullptr,
+      [](void *c, const GTCheckReport *p) { static_cast<Seen *>(c)->problems.push_back(*p); },
+      &seen);
+  if (rc == GT_ERR_NO_MEMORY || plain.code == GT_ERR_NO_MEMORY) return;
+  FUZZ_CHECK(rc == plain.code && memcmp(&r, &plain, sizeof r) == 0);
+  if (rc == GT_SUCCESS) FUZZ_CHECK(seen.problems.empty());
+  for (size_t i = 0; i < seen.problems.size(); ++i) {
+    const GTCheckReport &p = seen.problems[i];
+    FUZZ_CHECK(p.code == GT_ERR_BAD_MSG_FILE && p.line > 0 && p.column > 0 && p.msgNumber > 0);
+    FUZZ_CHECK(strnlen(p.reason, sizeof p.reason) < sizeof p.reason);
+    FUZZ_CHECK(!(p.line == r.line && p.column == r.column && p.msgNumber == r.msgNumber));
+    if (i > 0) {
+      const GTCheckReport &q = seen.problems[i - 1];
+      FUZZ_CHECK(q.line < p.line || (q.line == p.line && q.column < p.column));
+    }
+  }
 }
 
 // The probe finds the version of the one "file" element of a loadable
@@ -283,6 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   GTCheckReport report;
   checkReport(report, GTCheckMessageFile(path().c_str(), false, &report), rcNormal);
   checkReport(report, GTCheckMessageFile(path().c_str(), true, &report), rcRaw);
+  checkProblems(report, true);
 
   std::vector<uint32_t> nums;
   if (rcNormal == GT_SUCCESS) {

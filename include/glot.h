@@ -506,6 +506,30 @@ typedef void (*GTMessageVisitFn)(void *context, uint32_t number, const char *tex
 GT_API int32_t GTCheckMessageFileVisit(const char *path, bool raw,
                                        GTCheckReport *report,
                                        GTMessageVisitFn visit, void *context);
+
+/* A problem of a checked file besides the one its report names, in the
+ * report's shape; valid only during the call. */
+typedef void (*GTProblemVisitFn)(void *context, const GTCheckReport *problem);
+/* GTCheckMessageFileVisit (visit may be null) that also hands problem
+ * (when not null) every problem the check found before the file's read
+ * stopped, besides the one in *report, so that a structure problem early
+ * in a file is not lost behind a fatal XML error later in it. These are
+ * the message numbers met a second time: the first read of a file goes
+ * past them (a load refuses the file only in its second read, at the
+ * first of them), so each is found, at its trans-unit's start tag, up to
+ * the point where the first read stops. They are handed over in file
+ * order once the check is done, each with GT_ERR_BAD_MSG_FILE, its place
+ * and number and the reason a load gives ("message number 7 occurs
+ * twice"); when the first read ends without a problem, *report names the
+ * first repeat and problem is handed the later ones. A check that passes
+ * hands over none. The result and *report are exactly those of
+ * GTCheckMessageFile; visit sees the same messages as with
+ * GTCheckMessageFileVisit, and context goes to both callbacks. A compiled
+ * catalog, which cannot hold a number twice, hands over none. */
+GT_API int32_t GTCheckMessageFileProblems(const char *path, bool raw,
+                                          GTCheckReport *report,
+                                          GTMessageVisitFn visit,
+                                          GTProblemVisitFn problem, void *context);
 /* Compiled catalogs. GTCompileMessages loads the catalog at path (XLIFF,
  * or compiled in the same form) in normal or raw form without registering
  * it and writes its compiled image to out: on entry *size is the room in

@@ -27,11 +27,13 @@
 //    double given to %f must be exactly representable as a double);
 //  - char (a narrow character; Latin-1 in %lc) and char16_t (one UCS-2
 //    unit; in %c only up to U+00FF) for c;
-//  - const char *, std::string, std::string_view as UTF-8 and
+//  - const char *, std::string, std::string_view (and under C++20
+//    const char8_t *, std::u8string, std::u8string_view) as UTF-8 and
 //    const char16_t *, std::u16string, std::u16string_view as UCS-2, for
 //    every string form (s E IP DT D T take UTF-8, U DND DNS take UCS-2; a
 //    string of the other kind is converted); a null pointer is the empty
-//    string;
+//    string. Bytes of a UTF-8 string that are not UTF-8 become U+FFFD, as
+//    everywhere in the library, and the result says replaced();
 //  - std::chrono::system_clock::time_point for DT, D and T (whole seconds
 //    since 1970; an earlier time is refused).
 // Types outside this list fail to compile.
@@ -45,6 +47,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -60,9 +63,25 @@ namespace glot {
 
 // ------------------------------------------------------------------ results
 
+// The short description of a result code from the library's lists
+// ("bad message file", "read error"), or "error" for another code.
+inline const char *error_text(int32_t code) noexcept {
+  struct Row {
+    int32_t code;
+    const char *text;
+  };
+#define GLOT_HPP_ROW_(name, value, text) {value, text},
+  static constexpr Row rows[] = {GT_ERROR_LIST(GLOT_HPP_ROW_) GT_PLATFORM_ERROR_LIST(GLOT_HPP_ROW_)};
+#undef GLOT_HPP_ROW_
+  for (const Row &r : rows)
+    if (r.code == code) return r.text;
+  return "error";
+}
+
 // The outcome of a call: a GT_* code, and for a failure the position it
-// concerns (0 when none) and a short English reason.
-class Status {
+// concerns (0 when none) and a short English reason. Never ignore one: a
+// call whose outcome is dropped does not compile under -Werror.
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(int32_t code, uint32_t position, std::string reason)
@@ -70,7 +89,7 @@ class Status {
   Status(const Status &o)
       : code_(o.code_), position_(o.position_),
         reason_(o.reason_ ? new std::string(*o.reason_) : nullptr), fellBack_(o.fellBack_),
-        messageFault_(o.messageFault_) {}
+        messageFault_(o.messageFault_), replaced_(o.replaced_) {}
   Status(Status &&) noexcept = default;
   Status &operator=(const Status &o) {
     if (this != &o) *this = Status(o);
@@ -92,6 +111,12 @@ class Status {
   }
   // True when a catalog served its base catalog's message instead.
   bool fell_back() const noexcept { return fellBack_; }
+  // True when the text holds U+FFFD in place of what an argument could
+  // not carry: bytes of a UTF-8 string that are not UTF-8, or an unpaired
+  // surrogate of UCS-2 text that became UTF-8 (an argument, or the result
+  // of a *_utf8 call). The text is formatted all the same, as the
+  // library's conversion replaces such input.
+  bool replaced() const noexcept { return replaced_; }
 
   // Internal: whether the failure came before the engine formatted
   // anything (the message is missing or does not fit the arguments).
@@ -104,6 +129,10 @@ class Status {
     fellBack_ = true;
     return *this;
   }
+  Status &mark_replaced(bool replaced = true) noexcept {
+    replaced_ = replaced_ || replaced;
+    return *this;
+  }
 
  private:
   int32_t code_ = GT_SUCCESS;
@@ -111,11 +140,12 @@ class Status {
   std::unique_ptr<std::string> reason_;  // only failures allocate one
   bool fellBack_ = false;
   bool messageFault_ = false;
+  bool replaced_ = false;
 };
 
 // A Status with a value; value() is the empty T after a failure.
 template <class T>
-class Result : public Status {
+class [[nodiscard]] Result : public Status {
  public:
   Result() = default;
   Result(Status status, T value = T()) : Status(std::move(status)), value_(std::move(value)) {}
@@ -125,6 +155,63 @@ class Result : public Status {
 
  private:
   T value_{};
+};
+
+// The outcome of loading a catalog: on a failure, the reason, the line
+// and column of the problem and the message concerned, as the library's
+// check of the file (GTCheckMessageFile) finds them.
+class [[nodiscard]] LoadStatus : public Status {
+ public:
+  LoadStatus() = default;
+
+  // The outcome of a load of path (raw: in raw mode) that returned code.
+  // A failure is explained by checking the file again: when the check
+  // gives the same code, its reason (for a problem with a place in the
+  // file, or a refused catalog) and place are taken; otherwise (the file
+  // changed since, or the code has no place, such as a missing file) the
+  // reason is the code's description.
+  static LoadStatus of(std::string path, bool raw, int32_t code) {
+    if (code == GT_SUCCESS) return LoadStatus(Status(), std::move(path));
+    GTCheckReport report{};
+    GTCheckMessageFile(path.c_str(), raw, &report);
+    bool explained = report.code == code && report.reason[0] != '\0' &&
+                     (report.line != 0 || code == GT_ERR_BAD_MSG_FILE);
+    if (!explained) return LoadStatus(Status(code, 0, error_text(code)), std::move(path));
+    LoadStatus st(Status(code, 0, report.reason), std::move(path));
+    st.line_ = report.line;
+    st.column_ = report.column;
+    st.number_ = report.msgNumber;
+    return st;
+  }
+  // A path refused before any load (null, or holding a NUL byte).
+  static LoadStatus refused(std::string path, const char *reason) {
+    return LoadStatus(Status(GT_ERR_BAD_ARGUMENT, 0, reason), std::move(path));
+  }
+
+  const std::string &path() const noexcept { return path_; }
+  // 1-based line and column of the problem in the file; 0 when unknown.
+  uint32_t line() const noexcept { return line_; }
+  uint32_t column() const noexcept { return column_; }
+  // The message concerned; 0 when none.
+  uint32_t message_number() const noexcept { return number_; }
+  // "PATH:LINE:COLUMN: REASON (NAME, CODE)", with as much of the place as
+  // is known; empty on success.
+  std::string what() const {
+    if (ok()) return std::string();
+    std::string text = path_;
+    if (line_ != 0) text += ":" + std::to_string(line_);
+    if (line_ != 0 && column_ != 0) text += ":" + std::to_string(column_);
+    return text + ": " + reason() + " (" + GTErrorName(code()) + ", " + std::to_string(code()) +
+           ")";
+  }
+
+ private:
+  LoadStatus(Status status, std::string path)
+      : Status(std::move(status)), path_(std::move(path)) {}
+  std::string path_;
+  uint32_t line_ = 0;
+  uint32_t column_ = 0;
+  uint32_t number_ = 0;
 };
 
 // ------------------------------------------------------------------ library
@@ -447,6 +534,9 @@ struct IsInteger
                                        !std::is_same<T, char>::value &&
                                        !std::is_same<T, char16_t>::value &&
                                        !std::is_same<T, char32_t>::value &&
+#if defined(__cpp_char8_t)
+                                       !std::is_same<T, char8_t>::value &&
+#endif
                                        !std::is_same<T, wchar_t>::value> {};
 
 template <class T>
@@ -459,6 +549,66 @@ constexpr size_t kUnmeasured = SIZE_MAX;
 inline size_t sizeOf(const Arg &a) {
   if (a.size != kUnmeasured) return a.size;
   return a.kind == Kind::Utf8 ? strlen(a.v.s8) : std::char_traits<char16_t>::length(a.v.s16);
+}
+
+// isUtf8 past its leading ASCII run, out of line: most arguments are
+// ASCII and never get here.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+inline bool isUtf8Past(const unsigned char *s, size_t n) {
+  for (size_t i = 0; i < n && s[i] != 0;) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c < 0xC2) return false;
+    if (c < 0xE0) {
+      length = 2;
+    } else if (c < 0xF0) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;  // no surrogates
+    } else if (c < 0xF5) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    for (size_t k = 1; k < length; ++k) {
+      if (n - i <= k) return false;  // cut short by the end
+      unsigned char b = s[i + k];    // a NUL fails the range
+      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Whether text, n bytes up to a NUL (n may be kUnmeasured), is UTF-8 as
+// Unicode defines it: what the library's conversion keeps, where it turns
+// any other byte into U+FFFD.
+inline bool isUtf8(const char *text, size_t n) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+  size_t i = 0;
+  while (i < n && static_cast<unsigned>(s[i]) - 1u < 0x7Fu) ++i;  // ASCII but NUL
+  return i == n || s[i] == 0 || isUtf8Past(s + i, n - i);
+}
+
+// Whether UCS-2 text, n units up to a NUL (n may be kUnmeasured), has no
+// unpaired surrogate, which UTF-8 cannot carry.
+inline bool pairedUcs2(const char16_t *text, size_t n) {
+  for (size_t i = 0; i < n && text[i] != 0; ++i) {
+    char16_t u = text[i];
+    if (u < 0xD800 || u > 0xDFFF) continue;
+    if (u > 0xDBFF || n - i < 2 || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+    ++i;
+  }
+  return true;
 }
 
 inline Arg utf8Arg(const char *s, size_t n, bool terminated) {
@@ -511,6 +661,14 @@ Arg makeArg(const T &value) {
     return utf8Arg(value.c_str(), value.size(), true);
   } else if constexpr (std::is_same<T, std::string_view>::value) {
     return utf8Arg(value.data(), value.size(), false);
+#if defined(__cpp_char8_t) && defined(__cpp_lib_char8_t)
+  } else if constexpr (std::is_same<T, const char8_t *>::value || std::is_same<T, char8_t *>::value) {
+    return makeArg(reinterpret_cast<const char *>(value));
+  } else if constexpr (std::is_same<T, std::u8string>::value) {
+    return utf8Arg(reinterpret_cast<const char *>(value.c_str()), value.size(), true);
+  } else if constexpr (std::is_same<T, std::u8string_view>::value) {
+    return utf8Arg(reinterpret_cast<const char *>(value.data()), value.size(), false);
+#endif
   } else if constexpr (std::is_same<T, const char16_t *>::value ||
                        std::is_same<T, char16_t *>::value) {
     return value == nullptr ? ucs2Arg(u"", 0, true) : ucs2Arg(value, kUnmeasured, true);
@@ -537,6 +695,12 @@ template <size_t N>
 Arg makeArg(const char16_t (&value)[N]) {
   return makeArg<const char16_t *>(value);
 }
+#if defined(__cpp_char8_t) && defined(__cpp_lib_char8_t)
+template <size_t N>
+Arg makeArg(const char8_t (&value)[N]) {
+  return makeArg<const char8_t *>(value);
+}
+#endif
 
 inline const char *kindName(Kind k) {
   switch (k) {
@@ -676,6 +840,16 @@ inline const char16_t *ucs2Of(const Arg &a, std::u16string *keep) {
     return nullptr;
   keep->resize(length);
   return keep->c_str();
+}
+
+// Whether string argument a shows U+FFFD for what it cannot carry into
+// a slot of want: bytes that are not UTF-8, or an unpaired surrogate made
+// UTF-8. IP prints nothing of its argument.
+inline bool replacedIn(const Arg &a, Want want, int32_t id) {
+  if (id == FT_IP) return false;
+  if (a.kind == Kind::Utf8) return !isUtf8(a.v.s8, a.size);
+  if (a.kind == Kind::Ucs2 && want == Want::Utf8) return !pairedUcs2(a.v.s16, a.size);
+  return false;
 }
 
 // Puts argument a into slot i as the form wants it; false when it does
@@ -970,6 +1144,32 @@ inline Status run(const FormatOptions &o, const char *format, void **vector, std
   return Status();
 }
 
+// Whether text holds U+FFFD. Searched for its byte 0xFD with memchr,
+// which takes many bytes a step: most texts have none.
+inline bool holdsReplacement(const std::u16string &text) {
+  const char *bytes = reinterpret_cast<const char *>(text.data());
+  const size_t n = text.size() * sizeof(char16_t);
+  for (size_t at = 0; at < n;) {
+    const void *hit = memchr(bytes + at, 0xFD, n - at);
+    if (hit == nullptr) return false;
+    size_t i = static_cast<size_t>(static_cast<const char *>(hit) - bytes);
+    if (text[i / sizeof(char16_t)] == u'\uFFFD') return true;
+    at = i + 1;
+  }
+  return false;
+}
+
+// Whether any of the n arguments of a checked format shows U+FFFD for
+// what its slot cannot carry.
+inline bool anyReplaced(const char *format, const formTable *table, const Arg *args, size_t n) {
+  std::vector<SlotPlan> scratch;
+  const std::vector<SlotPlan> *plan = nullptr;
+  if (!findPlan(format, table, &scratch, &plan) || plan->size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (replacedIn(args[i], (*plan)[i].want, (*plan)[i].id)) return true;
+  return false;
+}
+
 template <class... Args>
 Status formatInto(const FormatOptions &o, const char *format, std::u16string *out,
                   const Args &...args) {
@@ -978,7 +1178,11 @@ Status formatInto(const FormatOptions &o, const char *format, std::u16string *ou
   Slots<N> slots;
   Status st = bind(format, o.table, list, &slots);
   if (!st) return st;
-  return run(o, format, slots.vector.data(), out);
+  st = run(o, format, slots.vector.data(), out);
+  // Only a text that holds U+FFFD can have had an argument replaced, so
+  // the arguments are looked at only then.
+  if (st && holdsReplacement(*out)) st.mark_replaced(anyReplaced(format, o.table, list, N));
+  return st;
 }
 
 // A terminated copy of a format view, on the stack when it is short.
@@ -1002,6 +1206,8 @@ class FormatText {
   const char *text_;
 };
 
+// The UTF-8 text of a formatted result; st is failed, or marked when an
+// unpaired surrogate became U+FFFD.
 inline std::string toUtf8(const std::u16string &text, Status *st) {
   std::string out(3 * text.size() + 1, '\0');
   size_t length = out.size();
@@ -1011,6 +1217,8 @@ inline std::string toUtf8(const std::u16string &text, Status *st) {
     return std::string();
   }
   out.resize(length);
+  if (out.find("\xEF\xBF\xBD") != std::string::npos)  // U+FFFD, rarely there
+    st->mark_replaced(!pairedUcs2(text.c_str(), text.size()));
   return out;
 }
 
@@ -1055,6 +1263,7 @@ Result<std::string> format_utf8(std::string_view format, const Args &...args) {
   if (!r) return Result<std::string>(static_cast<const Status &>(r));
   Status st;
   std::string out = detail::toUtf8(r.value(), &st);
+  if (st) st.mark_replaced(r.replaced());
   return Result<std::string>(std::move(st), std::move(out));
 }
 
@@ -1082,8 +1291,45 @@ struct FallbackEvent {
   std::string reason;  // as in the failed result
 };
 
+// A catalog's path in any of the usual string types: const char * and
+// std::string_view, std::string, std::filesystem::path (its native
+// bytes), and under C++20 const char8_t *, std::u8string_view and
+// std::u8string. The bytes are handed to the library as they are.
+class CatalogPath {
+ public:
+  CatalogPath(const char *path) : null_(path == nullptr), text_(path != nullptr ? path : "") {}
+  CatalogPath(std::string_view path) : text_(path) {}
+  CatalogPath(const std::string &path) : text_(path) {}
+  CatalogPath(const std::filesystem::path &path) : text_(path.native()) {}
+#if defined(__cpp_char8_t) && defined(__cpp_lib_char8_t)
+  CatalogPath(const char8_t *path)
+      : CatalogPath(reinterpret_cast<const char *>(path)) {}
+  CatalogPath(std::u8string_view path)
+      : text_(reinterpret_cast<const char *>(path.data()), path.size()) {}
+  CatalogPath(const std::u8string &path) : CatalogPath(std::u8string_view(path)) {}
+#endif
+  const std::string &text() const noexcept { return text_; }
+  // Why the library is not given this path (null, or a NUL byte inside,
+  // which would name another file); null when it is.
+  const char *refusal() const noexcept {
+    if (null_) return "the path is null";
+    if (text_.find('\0') != std::string::npos) return "the path holds a NUL byte";
+    return nullptr;
+  }
+
+ private:
+  bool null_ = false;
+  std::string text_;
+};
+
 // A loaded message table, freed on destruction. Move-only. A base catalog
 // set with with_fallback must outlive this one.
+//
+// A catalog that holds no table (never loaded, or its last load failed)
+// says so at every use: message() and format() fail with
+// GT_ERR_TABLE_NOT_FOUND and a reason that names the failed load, and it
+// never falls back to a base catalog, so that a misspelt path does not
+// quietly serve the base language.
 class Catalog {
  public:
   using FallbackHandler = std::function<void(const FallbackEvent &)>;
@@ -1102,9 +1348,10 @@ class Catalog {
   ~Catalog() { release(); }
 
   // Loads a file (placeholders as "%s[1]"), freeing any table held before.
-  Status load(const char *path) { return load(path, GTLoadMessages); }
+  // A failure names the path, the place of the problem and its reason.
+  [[nodiscard]] LoadStatus load(const CatalogPath &path) { return loadWith(path, false); }
   // Loads a file in raw mode (placeholders as "%s").
-  Status load_raw(const char *path) { return load(path, GTLoadRawMessages); }
+  [[nodiscard]] LoadStatus load_raw(const CatalogPath &path) { return loadWith(path, true); }
 
   bool loaded() const noexcept { return table_ != nullptr; }
   MessageTable *table() const noexcept { return table_; }
@@ -1186,22 +1433,31 @@ class Catalog {
     Status st;
     std::string out = detail::toUtf8(r.value(), &st);
     if (r.fell_back()) st.mark_fell_back();
+    if (st) st.mark_replaced(r.replaced());
     return Result<std::string>(std::move(st), std::move(out));
   }
 
  private:
-  Status load(const char *path, int32_t (*loader)(const char *, MessageTable **)) {
+  LoadStatus loadWith(const CatalogPath &path, bool raw) {
     release();
-    MessageTable *table = nullptr;
-    int32_t rc = loader(path, &table);
-    if (rc != GT_SUCCESS) return Status::of(rc);
-    table_ = table;
-    return Status();
+    LoadStatus st;
+    if (const char *why = path.refusal()) {
+      st = LoadStatus::refused(path.text(), why);
+    } else {
+      MessageTable *table = nullptr;
+      const char *text = path.text().c_str();
+      int32_t rc = raw ? GTLoadRawMessages(text, &table) : GTLoadMessages(text, &table);
+      st = LoadStatus::of(path.text(), raw, rc);
+      if (rc == GT_SUCCESS) table_ = table;
+    }
+    unloaded_ = st.what();
+    return st;
   }
 
   Status lookup(uint32_t number, const char **text) const {
     if (table_ == nullptr)
-      return Status(GT_ERR_TABLE_NOT_FOUND, 0, "no catalog is loaded").mark_message_fault();
+      return Status(GT_ERR_TABLE_NOT_FOUND, 0,
+                    unloaded_.empty() ? "no catalog was loaded" : "the catalog did not load: " + unloaded_);
     char *message = nullptr;
     int32_t rc = GTGetMessage(table_, number, &message);
     if (rc == GT_SUCCESS && message == nullptr) rc = GT_ERR_MSG_NOT_FOUND;
@@ -1231,8 +1487,10 @@ class Catalog {
     base_ = other.base_;
     handler_ = std::move(other.handler_);
     options_ = other.options_;
+    unloaded_ = std::move(other.unloaded_);
     other.table_ = nullptr;
     other.base_ = nullptr;
+    other.unloaded_.clear();
   }
   void release() noexcept {
     if (table_ != nullptr) GTFreeMessages(table_);
@@ -1243,6 +1501,7 @@ class Catalog {
   const Catalog *base_ = nullptr;
   FallbackHandler handler_;
   FormatOptions options_;
+  std::string unloaded_;  // what() of the last load when it failed
 };
 
 }  // namespace glot

@@ -906,6 +906,31 @@ TEST_F(AllocSweep, WholeProcessHeap) {
                     return Outcome::failedCleanly;
                   }},
                  -1});
+  ops.push_back({{__LINE__, "GTCheckMessageFileProblems", Heap::process,
+                  [](uint64_t, uint64_t) {
+                    GTCheckReport report;
+                    std::string path = dataPath("bad_repeat_then_entity.xlf");
+                    uint32_t repeats = 0;
+                    GTProblemVisitFn count = [](void *c, const GTCheckReport *) {
+                      ++*static_cast<uint32_t *>(c);
+                    };
+                    int32_t rc;
+                    {
+                      ProcessHeapCall c;
+                      rc = GTCheckMessageFileProblems(path.c_str(), false, &report, nullptr, count,
+                                                      &repeats);
+                    }
+                    EXPECT_EQ(rc, report.code);
+                    EXPECT_LE(repeats, 1u);
+                    if (rc == GT_ERR_BAD_MSG_FILE) {
+                      EXPECT_EQ(1u, repeats);
+                      EXPECT_EQ(29u, report.line);
+                      return Outcome::succeeded;
+                    }
+                    EXPECT_TRUE(messageFileFailure(rc)) << rc;
+                    return Outcome::failedCleanly;
+                  }},
+                 -1});
   ops.push_back({{__LINE__, "GTGetMsgFileVer", Heap::process,
                   [](uint64_t, uint64_t) {
                     char version[GT_MSG_VERSION_MAX] = "x";

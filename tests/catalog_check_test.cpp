@@ -29,6 +29,25 @@ class Check : public xliff_support::StartedLibrary {
   GTCheckReport report;
 };
 
+// A problem handed over besides the report: place, number, reason.
+struct Problem {
+  uint32_t line, column, number;
+  std::string reason;
+  bool operator==(const Problem &o) const {
+    return line == o.line && column == o.column && number == o.number && reason == o.reason;
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const Problem &p) {
+  return os << "{" << p.line << ":" << p.column << ", " << p.number << ", \"" << p.reason << "\"}";
+}
+
+void collectProblemInto(void *context, const GTCheckReport *p) {
+  EXPECT_EQ(GT_ERR_BAD_MSG_FILE, p->code);
+  static_cast<std::vector<Problem> *>(context)->push_back(
+      {p->line, p->column, p->msgNumber, p->reason});
+}
+
 TEST_F(Check, ReportsTheFirstProblemWithPlaceAndReason) {
   struct Row {
     int line;
@@ -43,6 +62,8 @@ TEST_F(Check, ReportsTheFirstProblemWithPlaceAndReason) {
        "\"target\" is not an allowed element"},
       {__LINE__, "bad_duplicate.xlf", GT_ERR_BAD_MSG_FILE, 8, 7, 7,
        "message number 7 occurs twice"},
+      {__LINE__, "bad_repeat_then_entity.xlf", GT_ERR_BAD_MSG_FILE, 29, 39, 0,
+       "undefined entity '&nbsp;'"},
       {__LINE__, "bad_xliff2.xlf", GT_ERR_BAD_MSG_FILE, 2, 1, 0,
        "the root is an XLIFF 2 document (version \"2.0\"); only XLIFF 1 files load"},
       {__LINE__, "bad_not_wellformed.xlf", GT_ERR_BAD_MSG_FILE, 6, 38, 0, "mismatched tag"},
@@ -86,7 +107,13 @@ TEST_F(Check, GivesTheLoadersCodeForEveryFixture) {
       EXPECT_EQ(before, liveBlocks());
       EXPECT_EQ(0, msgTableList->TableCount());
       EXPECT_EQ(load(dataPath(name), raw), rc);
+      GTCheckReport watched;
+      std::vector<Problem> problems;
+      EXPECT_EQ(rc, GTCheckMessageFileProblems(dataPath(name).c_str(), raw, &watched, nullptr,
+                                               collectProblemInto, &problems));
+      EXPECT_EQ(0, memcmp(&watched, &report, sizeof report));
       if (rc == GT_SUCCESS) {
+        EXPECT_TRUE(problems.empty());
         EXPECT_STREQ("", report.reason);
       } else {
         EXPECT_NE('\0', report.reason[0]);
@@ -313,6 +340,108 @@ TEST_F(Check, VisitFailsCleanlyOnEveryPath) {
   EXPECT_EQ(GT_ERR_FILE_NOT_FOUND, rc);
   EXPECT_EQ(GT_ERR_BAD_ARGUMENT, GTCheckMessageFileVisit(f.path(), false, nullptr, collect, nullptr));
   EXPECT_EQ(GT_SUCCESS, GTCheckMessageFileVisit(f.path(), false, &report, nullptr, nullptr));
+}
+
+struct Watched {
+  std::vector<Visited> messages;
+  std::vector<Problem> problems;
+};
+
+void collectMessage(void *context, uint32_t number, const char *text, uint32_t line,
+                    uint32_t column) {
+  collect(&static_cast<Watched *>(context)->messages, number, text, line, column);
+}
+
+void collectProblem(void *context, const GTCheckReport *p) {
+  collectProblemInto(&static_cast<Watched *>(context)->problems, p);
+}
+
+// A message number met again is found by the first read, which goes on:
+// every repeat before the point where the read stops is handed over, in
+// file order, and the report stays the load's problem. Where nothing else
+// stops the read, the report is the first repeat and the later ones are
+// handed over.
+TEST_F(Check, ProblemsBeforeTheFatalOneAreHandedOver) {
+  const std::string lead = unit("1", "one") + unit("2", "two");  // lines 6 and 7
+  auto problem = [](uint32_t line, uint32_t number) {
+    return Problem{line, 1, number, "message number " + std::to_string(number) + " occurs twice"};
+  };
+  struct Row {
+    int line;
+    std::string text;
+    uint32_t atLine;
+    std::string reason;
+    std::vector<Problem> problems;
+    std::vector<uint32_t> visited;
+  };
+  const Row rows[] = {
+      {__LINE__, doc(lead + unit("1", "again") + unit("3", "&nbsp;")), 9, "undefined entity '&nbsp;'",
+       {problem(8, 1)}, {1, 2}},
+      {__LINE__, doc(lead + unit("2", "b") + unit("1", "a") + unit("2", "c") + "<target/>"), 11,
+       "\"target\" is not an allowed element", {problem(8, 2), problem(9, 1), problem(10, 2)},
+       {1, 2}},
+      {__LINE__, doc(lead + unit("2", "b") + unit("3", "three") + unit("1", "a")), 8,
+       "message number 2 occurs twice", {problem(10, 1)}, {1, 2}},
+      {__LINE__, doc(lead + unit("1", "a") + unit("1", "b") + unit("1", "c")), 8,
+       "message number 1 occurs twice", {problem(9, 1), problem(10, 1)}, {1, 2}},
+      {__LINE__, doc(lead + unit("3", "x&nbsp;") + unit("1", "a")), 8, "undefined entity '&nbsp;'",
+       {}, {1, 2}},
+      {__LINE__, doc(lead + unit("3", "three")), 0, "", {}, {1, 2, 3}},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    TempFile f(r.text);
+    for (uint64_t piece : {uint64_t{300}, uint64_t{0}}) {
+      SCOPED_TRACE(piece);
+      PassPieces pieces(piece != 0 ? piecesOf(piece) : passFeed);
+      for (bool raw : {false, true}) {
+        Watched w;
+        int32_t rc = GTCheckMessageFileProblems(f.path(), raw, &report, collectMessage,
+                                                collectProblem, &w);
+        GTCheckReport plain;
+        EXPECT_EQ(GTCheckMessageFile(f.path(), raw, &plain), rc);
+        EXPECT_EQ(0, memcmp(&plain, &report, sizeof report)) << "the report of the plain check";
+        EXPECT_EQ(rc == GT_SUCCESS ? GT_SUCCESS : GT_ERR_BAD_MSG_FILE, rc);
+        EXPECT_EQ(r.atLine, report.line);
+        EXPECT_EQ(r.reason, report.reason);
+        EXPECT_EQ(r.problems, w.problems);
+        std::vector<uint32_t> numbers;
+        for (const Visited &v : w.messages) numbers.push_back(v.number);
+        EXPECT_EQ(r.visited, numbers);
+        Watched alone;
+        EXPECT_EQ(rc, GTCheckMessageFileProblems(f.path(), raw, &report, nullptr, collectProblem,
+                                                 &alone));
+        EXPECT_EQ(r.problems, alone.problems) << "without a message visitor";
+        EXPECT_TRUE(alone.messages.empty());
+      }
+    }
+  }
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT,
+            GTCheckMessageFileProblems(dataPath("ok_basic.xlf").c_str(), false, nullptr, nullptr,
+                                       collectProblem, nullptr));
+}
+
+// Running out of memory while the repeats are noted fails the check
+// cleanly, with at most the repeats found before.
+TEST_F(Check, ProblemsFailCleanlyOnEveryPath) {
+  std::string units;
+  for (int i = 0; i < 40; ++i) units += unit(std::to_string(i % 4 + 1), "m");
+  TempFile f(doc(units));
+  for (ZEDTest_Op op : {ZEDTEST_MALLOC, ZEDTEST_FILE_READ}) {
+    for (uint64_t nth = 1; nth < 8; ++nth) {
+      SCOPED_TRACE(testing::Message() << op << " " << nth);
+      int64_t before = liveBlocks();
+      ZEDTest_Fail(op, nth, ZED_ERR_IO, 0);
+      Watched w;
+      int32_t rc = GTCheckMessageFileProblems(f.path(), false, &report, collectMessage,
+                                              collectProblem, &w);
+      ZEDTest_Reset();
+      EXPECT_NE(GT_SUCCESS, rc);
+      EXPECT_LE(w.problems.size(), 36u);
+      EXPECT_EQ(before, liveBlocks());
+      EXPECT_EQ(files, ZEDTest_OpenFiles());
+    }
+  }
 }
 
 TEST(CheckStopped, NeedsTheLibrary) {

@@ -2,8 +2,11 @@
 // catalogs with fallback, and the release of everything the wrappers take.
 #include <gtest/gtest.h>
 
+#include <unicode/ustring.h>
+
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -185,6 +188,104 @@ TEST_F(Cpp, CountsAndFormatsAreCheckedBeforeTheEngine) {
   expectOutcomes(cases);
 }
 
+// Text an argument cannot carry becomes U+FFFD, as the library's
+// conversion makes it, and the result says so.
+TEST_F(Cpp, ReplacedCharactersAreReported) {
+  ASSERT_TRUE(lib.ok());
+  const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+  struct Row {
+    int line;
+    glot::Result<std::string> result;
+    const char *text;
+    bool replaced;
+  };
+  const Row rows[] = {
+      {__LINE__, glot::format_utf8("%s[1]", "caf\xc3\xa9"), "caf\xc3\xa9", false},
+      {__LINE__, glot::format_utf8("%s[1]", "caf\xe9"), "caf\xef\xbf\xbd", true},
+      {__LINE__, glot::format_utf8("%s[1]", std::string("\xc0\x80")), "\xef\xbf\xbd\xef\xbf\xbd",
+       true},
+      {__LINE__, glot::format_utf8("%s[1]", std::string_view("ok\xe2\x82", 4)), "ok\xef\xbf\xbd",
+       true},
+      {__LINE__, glot::format_utf8("%s[1]", "\xef\xbf\xbd"), "\xef\xbf\xbd", false},
+      {__LINE__, glot::format_utf8("%U[1]", "\xed\xa0\x80!"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd!",
+       true},
+      {__LINE__, glot::format_utf8("%E[1]", "disk \xff"), "disk \xef\xbf\xbd", true},
+      {__LINE__, glot::format_utf8("%d[1]%IP[2]", 1, "\xff"), "1", false},
+      {__LINE__, glot::format_utf8("%s[1]", lone), "a\xef\xbf\xbd" "b", true},
+      {__LINE__, glot::format_utf8("%U[1]", lone), "a\xef\xbf\xbd" "b", true},
+      {__LINE__, glot::format_utf8("%s[1]", u"\U0001F600"), "\xf0\x9f\x98\x80", false},
+      // A U+FFFD that was there all along is no replacement.
+      {__LINE__, glot::format_utf8("\xef\xbf\xbd %s[1]", "ok"), "\xef\xbf\xbd ok", false},
+      {__LINE__, glot::format_utf8("%s[1]%IP[2]", "\xef\xbf\xbd", "\xff"), "\xef\xbf\xbd", false},
+      {__LINE__, glot::format_utf8("%U[1] %s[2]", u"\uFFFD", "\xff"), "\xef\xbf\xbd \xef\xbf\xbd", true},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    ASSERT_TRUE(r.result.ok()) << r.result.reason();
+    EXPECT_EQ(r.text, r.result.value());
+    EXPECT_EQ(r.replaced, r.result.replaced());
+  }
+  // UCS-2 output keeps an unpaired surrogate as it is.
+  auto units = glot::format("%U[1]", lone);
+  ASSERT_TRUE(units.ok());
+  EXPECT_EQ(std::u16string(lone), units.value());
+  EXPECT_FALSE(units.replaced());
+  auto bad = glot::format("%s[1]", "\xff");
+  EXPECT_EQ(u"\uFFFD", bad.value());
+  EXPECT_TRUE(bad.replaced());
+  EXPECT_TRUE(glot::format("%d[1] %s[2]", 1, "\xff").replaced());
+  std::u16string out;
+  EXPECT_TRUE(glot::format_to(out, "%s[1]", "\xff").replaced());
+  EXPECT_FALSE(glot::format_to(out, "%s[1]", "ok").replaced()) << "a new call, a new verdict";
+}
+
+// replaced() is set exactly when ICU finds the argument's UTF-8 ill-formed,
+// for every string of one and two bytes and the three- and four-byte
+// sequences around every lead byte.
+TEST_F(Cpp, ReplacedAgreesWithICUOnEveryShortSequence) {
+  ASSERT_TRUE(lib.ok());
+  std::vector<std::string> inputs;
+  for (int a = 0; a < 256; ++a) {
+    inputs.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) {
+      std::string two{static_cast<char>(a), static_cast<char>(b)};
+      inputs.push_back(two);
+      if (a >= 0xE0)
+        for (char c : {'\x80', '\xBF', 'A'}) inputs.push_back(two + c);
+      if (a >= 0xF0) inputs.push_back(two + "\x80\x80");
+    }
+  }
+  size_t mismatches = 0;
+  for (const std::string &in : inputs) {
+    std::string text = in.substr(0, in.find('\0'));
+    UErrorCode status = U_ZERO_ERROR;
+    UChar sink[8];
+    int32_t n = 0;
+    u_strFromUTF8(sink, 8, &n, text.data(), static_cast<int32_t>(text.size()), &status);
+    bool illFormed = status == U_INVALID_CHAR_FOUND;
+    auto r = glot::format("%s[1]", std::string_view(in));
+    ASSERT_TRUE(r.ok());
+    if (r.replaced() != illFormed && ++mismatches <= 5) ADD_FAILURE() << testing::PrintToString(in);
+  }
+  EXPECT_EQ(0u, mismatches);
+}
+
+#if defined(__cpp_char8_t) && defined(__cpp_lib_char8_t)
+// Under C++20, char8_t strings are UTF-8 arguments.
+TEST_F(Cpp, Char8StringsAreUtf8) {
+  ASSERT_TRUE(lib.ok());
+  const std::u8string word = u8"Gr\u00fc\u00dfe";
+  const Outcome cases[] = {
+      {__LINE__, glot::format_utf8("%s[1]", u8"Gr\u00fc\u00dfe"), GT_SUCCESS, "Gr\xc3\xbc\xc3\x9f" "e"},
+      {__LINE__, glot::format_utf8("%s[1]", word), GT_SUCCESS, "Gr\xc3\xbc\xc3\x9f" "e"},
+      {__LINE__, glot::format_utf8("%.3U[1]", std::u8string_view(word)), GT_SUCCESS, "Gr\xc3\xbc"},
+      {__LINE__, glot::format_utf8("%s[1]", static_cast<const char8_t *>(nullptr)), GT_SUCCESS, ""},
+      {__LINE__, glot::format_utf8("%d[1]", u8"7"), GT_ERR_BAD_ARGUMENT, "a UTF-8 string was given"},
+  };
+  expectOutcomes(cases);
+}
+#endif
+
 TEST_F(Cpp, LongOutputAndFormatToReuseTheCallersString) {
   ASSERT_TRUE(lib.ok());
   auto r = glot::format("%300d[1]|%s[2]", 42, std::string(1000, 'x'));
@@ -307,6 +408,120 @@ TEST_F(CppCatalog, MessagesAndFileFields) {
   glot::Catalog missing;
   EXPECT_EQ(GT_ERR_FILE_NOT_FOUND, missing.load("/nonexistent/orders.xlf").code());
   EXPECT_EQ(GT_ERR_TABLE_NOT_FOUND, missing.format(1, "x", 1).code());
+}
+
+// A failed load names the path, the place and the reason the library's
+// check finds, in the result and in one line of text.
+TEST_F(Cpp, FailedLoadsNameThePlaceAndTheReason) {
+  ASSERT_TRUE(lib.ok());
+  const std::string target = dataPath("bad_target.xlf"), tag = dataPath("bad_not_wellformed.xlf");
+  struct Row {
+    int line;
+    std::string path;
+    bool raw;
+    int32_t code;
+    uint32_t atLine, atColumn, message;
+    std::string what;
+  };
+  const Row rows[] = {
+      {__LINE__, kCatalogs + "orders_en.xlf", false, GT_SUCCESS, 0, 0, 0, ""},
+      {__LINE__, target, false, GT_ERR_BAD_MSG_FILE, 6, 45, 1,
+       target + ":6:45: \"target\" is not an allowed element (GT_ERR_BAD_MSG_FILE, -7996)"},
+      {__LINE__, tag, true, GT_ERR_BAD_MSG_FILE, 6, 38, 0,
+       tag + ":6:38: mismatched tag (GT_ERR_BAD_MSG_FILE, -7996)"},
+      {__LINE__, "/nonexistent/orders.xlf", false, GT_ERR_FILE_NOT_FOUND, 0, 0, 0,
+       "/nonexistent/orders.xlf: message file not found (GT_ERR_FILE_NOT_FOUND, -7998)"},
+      {__LINE__, dataPath(""), false, -5994, 0, 0, 0,
+       dataPath("") + ": not a regular file (ZED_ERR_NOT_FILE, -5994)"},
+      {__LINE__, std::string("orders\0.xlf", 11), false, GT_ERR_BAD_ARGUMENT, 0, 0, 0,
+       std::string("orders\0", 7) + ".xlf: the path holds a NUL byte (GT_ERR_BAD_ARGUMENT, -7992)"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.line);
+    glot::Catalog c;
+    glot::LoadStatus st = r.raw ? c.load_raw(r.path) : c.load(r.path);
+    EXPECT_EQ(r.code, st.code());
+    EXPECT_EQ(r.code == GT_SUCCESS, c.loaded());
+    EXPECT_EQ(r.path, st.path());
+    EXPECT_EQ(r.atLine, st.line());
+    EXPECT_EQ(r.atColumn, st.column());
+    EXPECT_EQ(r.message, st.message_number());
+    EXPECT_EQ(r.what, st.what());
+    glot::Status sliced = st;
+    EXPECT_EQ(r.code, sliced.code()) << "a LoadStatus is a Status";
+  }
+  glot::Catalog c;
+  glot::LoadStatus null = c.load(static_cast<const char *>(nullptr));
+  EXPECT_EQ(GT_ERR_BAD_ARGUMENT, null.code());
+  EXPECT_EQ("the path is null", null.reason());
+}
+
+// load() and load_raw() take the usual string types; a view need not be
+// terminated.
+TEST_F(Cpp, LoadTakesEveryKindOfPath) {
+  ASSERT_TRUE(lib.ok());
+  const std::string path = kCatalogs + "orders_de.xlf";
+  const std::string longer = path + "-not-this";
+  std::vector<char> writable(path.begin(), path.end());
+  writable.push_back('\0');
+  std::vector<glot::LoadStatus> loads;
+  glot::Catalog c;
+  loads.push_back(c.load(path));
+  loads.push_back(c.load(path.c_str()));
+  loads.push_back(c.load(writable.data()));
+  loads.push_back(c.load(std::string_view(longer).substr(0, path.size())));
+  loads.push_back(c.load(std::filesystem::path(path)));
+  loads.push_back(c.load_raw(std::filesystem::path(kCatalogs) / "orders_de.xlf"));
+#if defined(__cpp_char8_t) && defined(__cpp_lib_char8_t)
+  const std::u8string u8path(path.begin(), path.end());
+  loads.push_back(c.load(u8path));
+  loads.push_back(c.load(std::u8string_view(u8path)));
+  loads.push_back(c.load(u8path.c_str()));
+  ASSERT_EQ(9u, loads.size());
+#endif
+  for (size_t i = 0; i < loads.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(loads[i].ok()) << loads[i].what();
+    EXPECT_EQ(path, loads[i].path());
+  }
+  EXPECT_EQ("glot orders", c.product_name());
+}
+
+// A catalog without a table fails at every use with the reason it has
+// none, and never falls back: a misspelt path does not quietly serve the
+// base language.
+TEST_F(CppCatalog, ACatalogWithoutATableSaysSo) {
+  int heard = 0;
+  glot::Catalog never, failed;
+  (void)failed.load("/nonexistent/orders_de.xlf");
+  const std::string didNotLoad =
+      "the catalog did not load: /nonexistent/orders_de.xlf: message file not found "
+      "(GT_ERR_FILE_NOT_FOUND, -7998)";
+  for (auto [catalog, reason] :
+       {std::pair<glot::Catalog *, std::string>{&never, "no catalog was loaded"},
+        std::pair<glot::Catalog *, std::string>{&failed, didNotLoad}}) {
+    SCOPED_TRACE(reason);
+    catalog->with_fallback(en).on_fallback([&](const glot::FallbackEvent &) { ++heard; });
+    auto r = catalog->format_utf8(2, 41.5);
+    EXPECT_EQ(GT_ERR_TABLE_NOT_FOUND, r.code());
+    EXPECT_EQ(reason, r.reason());
+    EXPECT_FALSE(r.fell_back());
+    EXPECT_EQ(reason, catalog->message(2).reason());
+    EXPECT_EQ(reason, catalog->format(2, 41.5).reason()) << "at every use";
+  }
+  EXPECT_EQ(0, heard);
+
+  ASSERT_TRUE(failed.load(kCatalogs + "orders_de.xlf").ok());
+  EXPECT_EQ("Summe: 41.50 EUR", failed.format_utf8(2, 41.5).value());
+  EXPECT_EQ(GT_ERR_BAD_MSG_FILE, failed.load(dataPath("bad_target.xlf")).code());
+  EXPECT_FALSE(failed.loaded()) << "a failed reload leaves no table";
+  EXPECT_EQ("the catalog did not load: " + dataPath("bad_target.xlf") +
+                ":6:45: \"target\" is not an allowed element (GT_ERR_BAD_MSG_FILE, -7996)",
+            failed.message(2).reason());
+  glot::Catalog moved = std::move(failed);
+  EXPECT_EQ(GT_ERR_TABLE_NOT_FOUND, moved.message(2).code());
+  EXPECT_NE(std::string::npos, moved.message(2).reason().find("bad_target.xlf"));
+  EXPECT_EQ("no catalog was loaded", failed.message(2).reason());
 }
 
 // text() reads the table itself: the message's text, null for a number the

@@ -25,6 +25,10 @@ const Case kCases[] = {
     {__LINE__, "%d[1] and %s[2], 100%%", GT_SUCCESS, GT_FMT_OK, 0, 0, ""},
     {__LINE__, "%s[2] %N[1]%O[3]", GT_SUCCESS, GT_FMT_OK, 0, 0, ""},
     {__LINE__, "ab %q[1]", GT_ERR_BAD_FORMAT, GT_FMT_UNKNOWN_FORM, 3, 1, "'q'"},
+    // Regression: flags, a width or a size without a name read "no known form ''".
+    {__LINE__, "%#[1]", GT_ERR_BAD_FORMAT, GT_FMT_UNKNOWN_FORM, 0, 1,
+     "names no form: a name such as d or s must follow its flags, before the [position]"},
+    {__LINE__, "x %-5.2h[1]", GT_ERR_BAD_FORMAT, GT_FMT_UNKNOWN_FORM, 2, 1, "names no form:"},
     {__LINE__, "%9999999999d[1]", GT_ERR_BAD_FORMAT, GT_FMT_WIDTH_TOO_LARGE, 0, 0, "width"},
     {__LINE__, "%2147483647d[1]", GT_SUCCESS, GT_FMT_OK, 0, 0, ""},
     {__LINE__, "x%.99999999999f[1]", GT_ERR_BAD_FORMAT, GT_FMT_PRECISION_TOO_LARGE, 1, 0,

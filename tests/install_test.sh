@@ -41,6 +41,7 @@ if find "$prefix" -name '*internal*' | grep -q .; then fail "an internal archive
 # The tool runs from the prefix without help (its RPATH finds the library).
 if [ -x "$build/tools/glot/glot" ]; then
   [ -f "$prefix/share/man/man1/glot.1" ] || fail "the man page is not installed"
+  [ -f "$prefix/share/bash-completion/completions/glot" ] || fail "the bash completion is not installed"
   out=$(env -u LD_LIBRARY_PATH "$prefix/bin/glot" check "$catalog") || fail "installed glot: $out"
   [ "$out" = "$catalog: OK" ] || fail "installed glot printed: $out"
 fi
@@ -81,8 +82,27 @@ esac
 needs_only_glot "$tmp/walk_pc"
 needs_only_glot "$tmp/markup_pc"
 needs_only_glot "$tmp/orders_pc"
+# The prefix is outside the loader's search path: the program finds the
+# library through LD_LIBRARY_PATH ...
 LD_LIBRARY_PATH=$libdir expect "$tmp/walk_pc" "$catalog"
 LD_LIBRARY_PATH=$libdir expect "$tmp/markup_pc" "$catalog"
+# ... or, as the README's linking line does, through the run path the
+# link records, with nothing in the environment.
+# shellcheck disable=SC2046
+"$cc" -std=c99 $(pkg-config --cflags glot) -o "$tmp/walk_rpath" "$src/examples/walkthrough.c" \
+  $(pkg-config --libs glot) -Wl,-rpath,"$(pkg-config --variable=libdir glot)" ||
+  fail "building walkthrough.c with the run path failed"
+needs_only_glot "$tmp/walk_rpath"
+expect env -u LD_LIBRARY_PATH "$tmp/walk_rpath" "$catalog"
+# Without either it does not start, which is why the README names both
+# (unless the loader finds another libglot.so.1 on this machine).
+if ! /sbin/ldconfig -p 2>/dev/null | grep -q 'libglot\.so\.1'; then
+  if env -u LD_LIBRARY_PATH "$tmp/walk_pc" "$catalog" > "$tmp/out" 2>&1; then
+    fail "a program without the run path started: the README's advice is not needed"
+  fi
+  grep -q "libglot.so.1: cannot open shared object file" "$tmp/out" ||
+    { cat "$tmp/out" >&2; fail "a program without the run path failed for another reason"; }
+fi
 unset PKG_CONFIG_PATH
 
 # 2. find_package(glot): glot::glot passes no platform layer on.
@@ -96,6 +116,9 @@ cmake --build "$tmp/fp" > "$tmp/fp-build.log" 2>&1 ||
   { cat "$tmp/fp-build.log" >&2; fail "building examples/ with find_package failed"; }
 needs_only_glot "$tmp/fp/example_walkthrough"
 needs_only_glot "$tmp/fp/example_markup"
+# CMake records the library's directory in the run path of what it builds.
+env -u LD_LIBRARY_PATH "$tmp/fp/example_walkthrough" "$catalog" > /dev/null ||
+  fail "example_walkthrough built by CMake does not start on its own"
 expect "$tmp/fp/example_walkthrough" "$catalog"
 expect "$tmp/fp/example_markup" "$catalog"
 # The C++ interface: the broken German message falls back to English.
@@ -110,4 +133,4 @@ LD_LIBRARY_PATH=$libdir "$tmp/orders_pc" "$src/examples/catalog/orders_en.xlf" \
 if [ -x "$build/tools/glot/glot" ]; then
   expect "$tmp/fp/example_walkthrough" "$tmp/fp/catalog/demo_de.gcat"
 fi
-echo "install_test: installed under a temporary prefix; examples (C, C++, glot.hpp) built and ran through pkg-config and find_package"
+echo "install_test: installed under a temporary prefix; examples (C, C++, glot.hpp) built and ran through pkg-config (with LD_LIBRARY_PATH and with a run path) and find_package"

@@ -34,6 +34,7 @@ struct Options {
   std::string locale = "C.UTF-8";
   bool unprivileged = false;    // run as nobody when we are root
   size_t addressSpace = 0;      // bytes of address space the child may map; 0: no limit
+  std::string output;           // where standard output goes; empty: a file read back
 };
 
 // Runs the tool in tests/data/tool with args; output is collected in
@@ -44,7 +45,8 @@ Result runTool(const std::vector<std::string> &args, const Options &o = Options(
   chmod(err.path(), 0666);
   pid_t pid = fork();
   if (pid == 0) {
-    int fds[3] = {open(in.path(), O_RDONLY), open(out.path(), O_WRONLY | O_TRUNC),
+    const char *output = o.output.empty() ? out.path() : o.output.c_str();
+    int fds[3] = {open(in.path(), O_RDONLY), open(output, O_WRONLY | O_TRUNC),
                   open(err.path(), O_WRONLY | O_TRUNC)};
     for (int i = 0; i < 3; ++i)
       if (fds[i] < 0 || dup2(fds[i], i) < 0) _exit(125);
@@ -256,6 +258,9 @@ TEST_F(Tool, Printf) {
                   "\xE2\x98\xBA", "!", "\xC3\xBC"},
        0, "[ab    ] [  2.2] [\xE2\x98\xBA!] [\xC3\xBC]\n", ""},
       {__LINE__, {"printf", "100%% %N[1]%s[2]%O[3]", "<b>"}, 0, "100% <b>\n", ""},
+      // One instant: a count's fields as numbers, the text's digits as written.
+      {__LINE__, {"printf", "%DT[1]|%DT[2]", "1136073600", "2006-01-01'T00:00:00Z"}, 0,
+       "1/1/2006 0:0:0|01/01/2006 00:00:00\n", ""},
       {__LINE__, {"printf", "--encode=xml", "%N[1]%s[2]%O[3] <kept>", "<b>"}, 0,
        "&lt;b&gt; <kept>\n", ""},
       {__LINE__, {"printf", "--", "-%d[1]", "-1"}, 0, "--1\n", ""},
@@ -325,6 +330,7 @@ TEST_F(Tool, VersionSelftestAndHelp) {
       {__LINE__, {"version", "missing.xlf"}, 1, "", notFound},
       {__LINE__, {"version"}, 2, "", "glot version: exactly one catalog is needed\nTry 'glot version --help'.\n"},
       {__LINE__, {"--version"}, 0, "glot 1.0.0\n", ""},
+      {__LINE__, {"-V"}, 0, "glot 1.0.0\n", ""},
       {__LINE__, {}, 2, "", "glot: no command given\nTry 'glot --help'.\n"},
       {__LINE__, {"frobnicate"}, 2, "", "glot: unknown command 'frobnicate'\nTry 'glot --help'.\n"},
       {__LINE__, {"help", "frobnicate"}, 2, "", "glot: unknown command 'frobnicate'\nTry 'glot --help'.\n"},
@@ -342,6 +348,34 @@ TEST_F(Tool, VersionSelftestAndHelp) {
     Result h = runTool({cmd, "--help"});
     EXPECT_EQ(0, h.status);
     EXPECT_EQ(0u, h.out.find(std::string("Usage: glot ") + cmd)) << h.out;
+  }
+}
+
+// Regression: a failed write said "cannot write the output" without the
+// reason. Every command that writes names it once, whether the write
+// fails at the end (short output) or on the way (long output), and fails.
+TEST_F(Tool, WriteErrorsNameTheirReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string full = "glot: standard output: No space left on device\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"printf", "%d[1]", "1"},
+      {"printf", "%5000000d[1]", "1"},
+      {"format", "good_en.xlf", "1", "x"},
+      {"show", "good_en.xlf"},
+      {"check", "good_en.xlf"},
+      {"version", "good_en.xlf"},
+      {"--help"},
+      {"convert", "--list"},
+      {"convert", "-f", "utf-8", "-t", "utf-16", "good_en.xlf"},
+      {"export", "--base", "good_en.xlf", "good_de.xlf"},
+  };
+  Options o;
+  o.output = "/dev/full";
+  for (const std::vector<std::string> &args : commands) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Result r = runTool(args, o);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(full, r.err);
   }
 }
 
@@ -395,6 +429,9 @@ TEST_F(Tool, FormatProblemsSayWhy) {
       {__LINE__, {"printf", "%d[0]", "1"}, 1, "",
        "glot: the format: character 1: the position is not a number of 1 or more in brackets" +
            code},
+      {__LINE__, {"printf", "%#[1]", "1"}, 1, "",
+       "glot: the format: character 1: the conversion names no form: a name such as d or s must "
+       "follow its flags, before the [position]" + code},
       {__LINE__, {"printf", "%d[1] %d[1]", "1", "2"}, 1, "",
        "glot: the format: character 7: position 1 is used twice" + code},
       {__LINE__, {"printf", "%d[1]%d[3]", "1", "2"}, 1, "",
@@ -439,20 +476,38 @@ TEST_F(Tool, CheckReportsEveryProblem) {
        "(GT_ERR_BAD_FORMAT, -7993)\n"
        "late_error.xlf:11:42: mismatched tag (GT_ERR_BAD_MSG_FILE, -7996)\n"
        "3 errors in 1 file\n"},
+      // Regression: a number repeated before an XML error was lost behind it.
+      {__LINE__, {"check", "repeat_then_entity.xlf"}, 1, "",
+       "repeat_then_entity.xlf:25:7: message number 19 occurs twice (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "repeat_then_entity.xlf:29:39: undefined entity '&nbsp;' (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "2 errors in 1 file\n"},
+      // Every repeat in file order; the load stops at the first.
+      {__LINE__, {"check", "-"}, 1, "",
+       "standard input:6:1: message number 2 occurs twice (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "standard input:7:1: message number 1 occurs twice (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "2 errors in 1 file\n",
+       "<xliff version=\"1.2\"><file source-language=\"en\" product-name=\"p\" product-version=\"1\">\n"
+       "<header/><body>\n"
+       "<trans-unit id=\"1\"><source>a</source></trans-unit>\n"
+       "<trans-unit id=\"2\"><source>b</source></trans-unit>\n"
+       "<trans-unit id=\"3\"><source>c</source></trans-unit>\n"
+       "<trans-unit id=\"2\"><source>b</source></trans-unit>\n"
+       "<trans-unit id=\"1\"><source>a</source></trans-unit>\n"
+       "</body></file></xliff>\n"},
   });
 }
 
-// "-" and /dev/stdin are read into a private copy and reported under the
-// name given.
+// "-" and /dev/stdin are read into a private copy; "-" is reported as
+// "standard input", /dev/stdin under its name.
 TEST_F(Tool, CheckReadsStandardInput) {
   const std::string good = slurp(gtest_support::dataPath("tool/good_en.xlf"));
   const std::string bad = slurp(gtest_support::dataPath("tool/target.xlf"));
   expectCases({
-      {__LINE__, {"check", "-"}, 0, "-: OK\n", "", good},
+      {__LINE__, {"check", "-"}, 0, "standard input: OK\n", "", good},
       {__LINE__, {"check", "/dev/stdin", "good_de.xlf"}, 0, "/dev/stdin: OK\ngood_de.xlf: OK\n", "",
        good},
       {__LINE__, {"check", "-"}, 1, "",
-       "-:8:9: \"target\" is not an allowed element (GT_ERR_BAD_MSG_FILE, -7996)\n"
+       "standard input:8:9: \"target\" is not an allowed element (GT_ERR_BAD_MSG_FILE, -7996)\n"
        "1 error in 1 file\n",
        bad},
       {__LINE__, {"check", "--against", "-", "good_de.xlf"}, 0, "good_de.xlf: OK\n", "", good},

@@ -64,7 +64,8 @@ void fillTransUnit(FillState *s, const XML_Char **attrs) {
   }
   if (s->msgArray[num] != nullptr) {
     s->pass.msgNum = num;
-    passFail(&s->pass, GT_ERR_BAD_MSG_FILE, "message number %d occurs twice", num);
+    repeatReason(num, &why);
+    passFail(&s->pass, GT_ERR_BAD_MSG_FILE, "%s", why.text);
     return;
   }
   s->msgArray[num] = s->writePtr;

@@ -130,6 +130,10 @@ bool unitNumber(const XML_Char **attrs, int32_t *num, Reason *why) {
   return true;
 }
 
+void repeatReason(int32_t num, Reason *why) {
+  snprintf(why->text, sizeof why->text, "message number %d occurs twice", num);
+}
+
 bool placeholder(const XML_Char **attrs, Placeholder *out, Reason *why) {
   // One walk for both: runs for every placeholder of both passes.
   const char *ts = nullptr, *id = nullptr;

@@ -113,6 +113,9 @@ bool fileAttrs(const XML_Char **attrs, FileAttrs *out, Reason *why);
 // "trans-unit": the number in "ts", or in "id" when "ts" is absent.
 bool unitNumber(const XML_Char **attrs, int32_t *num, Reason *why);
 
+// The reason given for a message number met a second time.
+void repeatReason(int32_t num, Reason *why);
+
 // "x": non-empty "ts" and "id".
 struct Placeholder {
   const char *ts;

@@ -10,13 +10,31 @@
 #include <string>
 #include <unordered_set>
 
-// Builds each message's text as the second pass would store it, for a
-// check's visitor, and hands it over when its "source" ends. Stops for
-// good at a number met twice, where a load stops.
-class VisitText {
+// What a check watches in the first pass. Builds each message's text as
+// the second pass would store it, for the visitor, and hands it over when
+// its "source" ends; notes each message number met again at its
+// "trans-unit". Messages are visited up to the first number met again,
+// where a load stops; later repeats are still noted.
+class CheckWalk {
  public:
-  explicit VisitText(const MessageVisitor &visitor) : visitor_(visitor) {}
+  explicit CheckWalk(const MessageVisitor &visitor)
+      : visitor_(visitor), on_(visitor.fn != nullptr) {}
+  // A "trans-unit" with its number starts; false when out of memory.
+  bool unit(int32_t num, XML_Parser parser) {
+    try {
+      if (seen_.insert(num).second) return true;
+      on_ = false;
+      if (visitor_.repeats != nullptr)
+        visitor_.repeats->push_back({static_cast<uint32_t>(XML_GetCurrentLineNumber(parser)),
+                                     static_cast<uint32_t>(XML_GetCurrentColumnNumber(parser)) + 1,
+                                     num});
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    return true;
+  }
   void begin(XML_Parser parser) {
+    if (!on_) return;
     text_.clear();
     line_ = static_cast<uint32_t>(XML_GetCurrentLineNumber(parser));
     column_ = static_cast<uint32_t>(XML_GetCurrentColumnNumber(parser)) + 1;
@@ -43,16 +61,14 @@ class VisitText {
     writePlaceholder(x, raw, &text_[at]);
     return true;
   }
-  // False when out of memory.
+  // The "source" of message num ends; false when out of memory.
   bool end(int32_t num) {
     if (!on_) return true;
     try {
-      on_ = seen_.insert(num).second;
       text_.append(2, '\0');
     } catch (const std::bad_alloc &) {
       return false;
     }
-    if (!on_) return true;
     handleEscape(&text_[0]);
     visitor_.fn(visitor_.context, static_cast<uint32_t>(num), text_.data(), line_, column_);
     return true;
@@ -63,7 +79,7 @@ class VisitText {
   std::string text_;
   std::unordered_set<int32_t> seen_;
   uint32_t line_ = 0, column_ = 0;
-  bool on_ = true;
+  bool on_;  // messages are still visited
 };
 
 namespace {
@@ -126,6 +142,7 @@ bool scanTransUnit(ScanState *s, const XML_Char **attrs) {
   s->pass.msgNum = num;
   if (num > s->maxMsgNum) s->maxMsgNum = num;
   s->sourceSeen = 0;
+  if (s->walk != nullptr && !s->walk->unit(num, s->pass.parser)) return outOfMemory(s);
   return true;
 }
 
@@ -138,7 +155,7 @@ bool scanSource(ScanState *s) {
     return refuse(s, "\"source\" must be the first element of its \"trans-unit\"");
   s->sourceSeen = 1;
   XML_SetCharacterDataHandler(s->pass.parser, characterData1);
-  if (s->visit != nullptr) s->visit->begin(s->pass.parser);
+  if (s->walk != nullptr) s->walk->begin(s->pass.parser);
   return true;
 }
 
@@ -148,7 +165,7 @@ bool scanX(ScanState *s, const XML_Char **attrs) {
   Reason why;
   if (!placeholder(attrs, &x, &why)) return refuse(s, "%s", why.text);
   s->textSize += placeholderLength(x, s->pass.rawMode);
-  if (s->visit != nullptr && !s->visit->append(x, s->pass.rawMode)) return outOfMemory(s);
+  if (s->walk != nullptr && !s->walk->append(x, s->pass.rawMode)) return outOfMemory(s);
   return true;
 }
 
@@ -204,7 +221,7 @@ bool scanEndRule(ScanState *s, ElementID id) {
       s->curElement = EL_TRANS_UNIT;
       s->textSize += 2;
       XML_SetCharacterDataHandler(s->pass.parser, nullptr);
-      return s->visit == nullptr || s->visit->end(s->pass.msgNum) || outOfMemory(s);
+      return s->walk == nullptr || s->walk->end(s->pass.msgNum) || outOfMemory(s);
     case EL_X:
       s->curElement = EL_SOURCE;
       return true;
@@ -246,7 +263,7 @@ void XMLCALL characterData1(void *data, const XML_Char *text, int len) {
   ScanState *s = static_cast<ScanState *>(data);
   if (s->pass.error != 0 || s->curElement != EL_SOURCE) return;
   s->textSize += static_cast<uint64_t>(len);
-  if (s->visit != nullptr && !s->visit->append(text, static_cast<size_t>(len))) outOfMemory(s);
+  if (s->walk != nullptr && !s->walk->append(text, static_cast<size_t>(len))) outOfMemory(s);
 }
 
 // Replaces the reason of a refused XLIFF 2 document by the real cause.
@@ -279,15 +296,16 @@ void scanInit(ScanState *scan, bool raw, const XmlParser &parser, CheckSink *sin
 
 int32_t scanPass(ZED_File file, const XmlParser &parser, ScanState *scan,
                  const MessageVisitor *visitor) {
-  if (visitor == nullptr || visitor->fn == nullptr) return scanRun(file, parser, scan);
+  if (visitor == nullptr || (visitor->fn == nullptr && visitor->repeats == nullptr))
+    return scanRun(file, parser, scan);
   try {
-    VisitText visit(*visitor);
-    scan->visit = &visit;
+    CheckWalk walk(*visitor);
+    scan->walk = &walk;
     int32_t rc = scanRun(file, parser, scan);
-    scan->visit = nullptr;
+    scan->walk = nullptr;
     return rc;
   } catch (const std::bad_alloc &) {
-    scan->visit = nullptr;
+    scan->walk = nullptr;
     return noteAt(scan->pass.sink, nullptr, GT_ERR_NO_MEMORY, "out of memory");
   }
 }

@@ -25,7 +25,12 @@ void writeText(GTFormatCheck *result, const char *name) {
   size_t room = sizeof result->text;
   switch (result->reason) {
     case GT_FMT_UNKNOWN_FORM:
-      snprintf(result->text, room, "the conversion names no known form '%s'", name);
+      // An empty name: the flags, width, precision or size run into "[".
+      if (name[0] == '\0')
+        snprintf(result->text, room, "the conversion names no form: a name such as d or s must "
+                                     "follow its flags, before the [position]");
+      else
+        snprintf(result->text, room, "the conversion names no known form '%s'", name);
       break;
     case GT_FMT_DUPLICATE_POSITION:
       snprintf(result->text, room, "position %u is used twice", result->position);

@@ -129,7 +129,7 @@ int run(int argc, char **argv) {
     printHelp(stdout, argc > 2 ? argv[2] : nullptr);
     return exitOk;
   }
-  if (strcmp(first, "--version") == 0) {
+  if (strcmp(first, "--version") == 0 || strcmp(first, "-V") == 0) {
     printf("glot %s\n", GLOT_TOOL_VERSION);
     return exitOk;
   }
@@ -153,7 +153,7 @@ void printHelp(FILE *f, const char *command) {
         "Looks into XLIFF message catalogs, checks them, formats messages and\n"
         "converts text between code pages.\n\nCommands:\n", f);
   for (const Command &c : commands) fprintf(f, "  %s\n", c.synopsis);
-  fputs("\n  glot --help, glot COMMAND --help, glot --version\n\n"
+  fputs("\n  glot --help, glot COMMAND --help, glot --version (-V)\n\n"
         "Exit status: 0 success, 1 failure, 2 usage error.\n", f);
 }
 
@@ -173,12 +173,7 @@ bool wantsHelp(const char *command, int argc, char **argv, int first) {
 int main(int argc, char **argv) {
   setlocale(LC_CTYPE, "");
   try {
-    int status = cli::run(argc, argv);
-    if (fflush(stdout) != 0 && status == cli::exitOk) {
-      fputs("glot: cannot write the output\n", stderr);
-      return cli::exitFailure;
-    }
-    return status;
+    return cli::finishOutput(cli::run(argc, argv));
   } catch (const std::exception &e) {
     fprintf(stderr, "glot: %s\n", e.what());
     return cli::exitFailure;

@@ -32,8 +32,9 @@ struct Checked {
   std::string name;
   std::string path;
   bool passed = false;  // the loader's rules hold
-  bool outOfMemory = false;  // a message could not be kept
+  bool outOfMemory = false;  // a message or problem could not be kept
   std::vector<Message> messages;  // in file order
+  std::vector<GTCheckReport> problems;  // found besides the report, in file order
 };
 
 // The problems of one run, counted per file.
@@ -103,6 +104,35 @@ void keepMessage(void *context, uint32_t number, const char *text, uint32_t line
   }
 }
 
+// Keeps one problem found besides the report.
+void keepProblem(void *context, const GTCheckReport *problem) {
+  Checked *f = static_cast<Checked *>(context);
+  try {
+    f->problems.push_back(*problem);
+  } catch (const std::exception &) {
+    f->outOfMemory = true;
+  }
+}
+
+// Whether problem a stands before b in the file (b without a place last).
+bool before(const GTCheckReport &a, const GTCheckReport &b) {
+  return b.line == 0 || a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+// Reports the file's problems in file order: those found besides the
+// report and, unless the file passed, the report's.
+void reportStructure(const Checked &f, const GTCheckReport &report, Tally *tally) {
+  bool reported = f.passed;
+  for (const GTCheckReport &p : f.problems) {
+    if (!reported && !before(p, report)) {
+      reportFile(f, report, tally);
+      reported = true;
+    }
+    reportFile(f, p, tally);
+  }
+  if (!reported) reportFile(f, report, tally);
+}
+
 // Reports every message whose format the engine refuses.
 void checkFormats(const Checked &f, Tally *tally) {
   for (const Message &m : f.messages) {
@@ -114,15 +144,16 @@ void checkFormats(const Checked &f, Tally *tally) {
 }
 
 // Checks one file by the loader's rules, keeping each message met before
-// the check stops; reports the format problems of those messages, then
-// the file's own problem.
+// the check stops and every problem found before its read stopped;
+// reports the format problems of those messages, then the file's own
+// problems.
 void checkFile(bool raw, Checked *f, Tally *tally) {
   GTCheckReport report{};
-  int32_t rc = GTCheckMessageFileVisit(f->path.c_str(), raw, &report, keepMessage, f);
+  int32_t rc = GTCheckMessageFileProblems(f->path.c_str(), raw, &report, keepMessage, keepProblem, f);
   if (rc == GT_SUCCESS && f->outOfMemory) report.code = rc = GT_ERR_NO_MEMORY;
   f->passed = rc == GT_SUCCESS;
   if (!raw) checkFormats(*f, tally);
-  if (!f->passed) reportFile(*f, report, tally);
+  reportStructure(*f, report, tally);
 }
 
 // ---- comparison with the base catalog -------------------------------------
@@ -223,7 +254,8 @@ int cmdCheck(int argc, char **argv) {
   for (size_t i = 0; i < names.size(); ++i) {
     Checked f;
     f.name = f.path = names[i];
-    if (isStdin(f.name)) {
+    if (f.name == "-") f.name = "standard input";
+    if (isStdin(f.path)) {
       if (!copyStdin(&input)) return fail("standard input", strerror(errno));
       f.path = input.path();
     }

@@ -54,7 +54,7 @@ bool collect(const std::string &basePath, const glot::Catalog &base, const std::
 
 int writeOut(const std::string &path, const std::string &text) {
   if (path.empty() || path == "-") {
-    fwrite(text.data(), 1, text.size(), stdout);
+    putBytes(stdout, text.data(), text.size());
     return exitOk;
   }
   std::string why;

@@ -410,8 +410,7 @@ int cmdFormat(int argc, char **argv) {
   if (!library.ok()) return failCode("", library.code());
   const std::string &path = a.operands[0];
   glot::Catalog cat;
-  if (glot::Status st = job.raw ? cat.load_raw(path.c_str()) : cat.load(path.c_str()); !st)
-    return failLoad(path, job.raw, st.code());
+  if (glot::LoadStatus st = job.raw ? cat.load_raw(path) : cat.load(path); !st) return failLoad(st);
   job.what = path + ": message " + std::to_string(number);
   char *text = nullptr;
   if (int32_t rc = GTGetMessage(cat.table(), number, &text)) return failCode(job.what, rc);

@@ -11,7 +11,7 @@ int cmdVersion(int argc, char **argv) {
   if (!library.ok()) return failCode("", library.code());
   char version[GT_MSG_VERSION_MAX] = "";
   if (int32_t rc = GTGetMsgFileVer(a.operands[0].c_str(), version))
-    return failLoad(a.operands[0], true, rc);
+    return failLoad(glot::LoadStatus::of(a.operands[0], true, rc));
   printf("%s\n", version);
   return exitOk;
 }

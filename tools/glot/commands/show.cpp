@@ -129,8 +129,7 @@ int cmdShow(int argc, char **argv) {
   const std::string &path = a.operands[0];
   const bool raw = a.has("raw");
   glot::Catalog cat;
-  if (glot::Status st = raw ? cat.load_raw(path.c_str()) : cat.load(path.c_str()); !st)
-    return failLoad(path, raw, st.code());
+  if (glot::LoadStatus st = raw ? cat.load_raw(path) : cat.load(path); !st) return failLoad(st);
   printHeader(out, cat.table());
 
   int status = exitOk;

@@ -67,9 +67,10 @@ bool parseArgs(const char *command, int argc, char **argv, int first,
 // The guards over the library and a loaded catalog are glot.hpp's
 // glot::Library and glot::Catalog.
 
-// Reports a failed load of path, with the line and column of the problem
-// when the catalog check finds it there; returns exitFailure.
-int failLoad(const std::string &path, bool raw, int32_t rc);
+// Reports a failed load as "glot: PATH:LINE:COL: reason (NAME, CODE)",
+// with as much of the place as the catalog check finds; returns
+// exitFailure.
+int failLoad(const glot::LoadStatus &st);
 
 // Calls a library function that fills a buffer with the size convention
 // of GTCompileMessages (room in, bytes out, GT_ERR_BUFFER_TOO_SMALL with
@@ -109,6 +110,16 @@ class Output {
   bool whole_ = false;         // the code page keeps state or writes a signature
   mutable bool warned_ = false;
 };
+
+// fwrite and fputc that keep the reason (errno) of the first failed write
+// of the run, for finishOutput.
+void putBytes(FILE *f, const void *data, size_t size);
+void putByte(FILE *f, char c);
+// Ends a run with exit status status: flushes standard output and, when
+// a write to it failed and was not reported yet, reports it once with its
+// reason ("glot: standard output: No space left on device"); a failed
+// write fails the run.
+int finishOutput(int status);
 
 // UCS-2 of a UTF-8 text; false when it does not convert.
 bool toUCS2(const std::string &utf8, std::u16string *out);

@@ -3,16 +3,9 @@
 
 namespace cli {
 
-int failLoad(const std::string &path, bool raw, int32_t rc) {
-  GTCheckReport report{};
-  GTCheckMessageFile(path.c_str(), raw, &report);
-  if (report.code != rc || report.reason[0] == 0) return failCode(path, rc);
-  // A compiled catalog's refusals have no place but a reason of their own.
-  if (report.line == 0 && rc != GT_ERR_BAD_MSG_FILE) return failCode(path, rc);
-  std::string place = path;
-  if (report.line != 0) place += ":" + std::to_string(report.line);
-  if (report.column != 0) place += ":" + std::to_string(report.column);
-  return fail(place, std::string(report.reason) + " (" + codeText(rc) + ")");
+int failLoad(const glot::LoadStatus &st) {
+  fprintf(stderr, "glot: %s\n", st.what().c_str());
+  return exitFailure;
 }
 
 int32_t fillBuffer(const std::function<int32_t(void *out, size_t *size)> &call, std::string *out) {

@@ -1,5 +1,6 @@
 // Text output in a code page, and the text helpers of the commands.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "cli.h"
@@ -41,7 +42,32 @@ size_t pieceLength(const GTUChar *text, size_t length, bool whole) {
   return n;
 }
 
+// The errno of the first failed putBytes or putByte; 0 while none failed.
+int firstWriteError = 0;
+
+void noteWriteError() {
+  if (firstWriteError == 0) firstWriteError = errno != 0 ? errno : EIO;
+}
+
 }  // namespace
+
+void putBytes(FILE *f, const void *data, size_t size) {
+  if (fwrite(data, 1, size, f) != size) noteWriteError();
+}
+
+void putByte(FILE *f, char c) {
+  if (fputc(static_cast<unsigned char>(c), f) == EOF) noteWriteError();
+}
+
+int finishOutput(int status) {
+  errno = 0;
+  int err = fflush(stdout) != 0 ? (errno != 0 ? errno : EIO) : firstWriteError;
+  if (err == 0 && !ferror(stdout)) return status;
+  // A stream error without a reason kept here is one its writer reported
+  // (glot convert reports its own failed writes).
+  if (err != 0) fail("standard output", strerror(err));
+  return status == exitOk ? exitFailure : status;
+}
 
 std::string Output::pick(const std::string &name) {
   if (!name.empty()) return name;
@@ -83,7 +109,7 @@ int32_t Output::piece(FILE *f, const GTUChar *text, size_t length) const {
   std::string bytes;
   if (int32_t rc = encode(codePage_, src.data(), length, &bytes)) return rc;
   noteLoss(src.data(), length, bytes);
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  putBytes(f, bytes.data(), bytes.size());
   return GT_SUCCESS;
 }
 
@@ -93,7 +119,7 @@ int32_t Output::ucs2(FILE *f, const GTUChar *text, size_t length) const {
   size_t at = 0;
   while (at < length) {
     if (text[at] == 0) {
-      fputc(0, f);
+      putByte(f, 0);
       ++at;
       continue;
     }

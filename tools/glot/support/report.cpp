@@ -3,27 +3,7 @@
 
 namespace cli {
 
-namespace {
-
-struct Description {
-  int32_t code;
-  const char *text;
-};
-
-#define CLI_DESCRIPTION_ROW_(name, value, text) {value, text},
-// The library's codes, then the platform layer's, which the message-file
-// functions pass through unchanged.
-constexpr Description descriptions[] = {GT_ERROR_LIST(CLI_DESCRIPTION_ROW_)
-                                            GT_PLATFORM_ERROR_LIST(CLI_DESCRIPTION_ROW_)};
-#undef CLI_DESCRIPTION_ROW_
-
-}  // namespace
-
-const char *codeDescription(int32_t code) {
-  for (const Description &d : descriptions)
-    if (d.code == code) return d.text;
-  return "error";
-}
+const char *codeDescription(int32_t code) { return glot::error_text(code); }
 
 std::string codeText(int32_t code) { return std::string(GTErrorName(code)) + ", " + std::to_string(code); }
 
